@@ -1,0 +1,333 @@
+#include "fixtures.h"
+#include "report/fonts.h"
+#include "report/format.h"
+#include "report/renderer.h"
+
+#include <QFontMetricsF>
+#include <QImage>
+#include <QPainter>
+#include <gtest/gtest.h>
+
+using namespace tav::report;
+using namespace report_fixtures;
+
+namespace {
+
+// Sheet y of a section's top: the top margin is 838, the usable height 15000.
+constexpr int kTop = 838;
+constexpr int kLeft = 500;
+
+const char* kList = R"(
+    {"name": "ReportHeader", "kind": "reportHeader", "height": 1000, "controls": [
+        {"type": "label", "name": "Title", "rect": [0, 0, 9000, 300], "caption": "Списък"}]},
+    {"name": "PageHeader", "kind": "pageHeader", "height": 500, "controls": [
+        {"type": "label", "name": "Head", "rect": [0, 0, 3000, 255], "caption": "Име"}]},
+    {"name": "Detail", "kind": "detail", "height": 300, "controls": [
+        {"type": "textBox", "name": "Text1", "rect": [0, 0, 3000, 255], "field": "Name"},
+        {"type": "textBox", "name": "Text2", "rect": [3000, 0, 1000, 255], "field": "N", "align": "right"}]},
+    {"name": "PageFooter", "kind": "pageFooter", "height": 400, "controls": [
+        {"type": "label", "name": "Foot", "rect": [0, 0, 3000, 255], "caption": "страница"}]},
+    {"name": "ReportFooter", "kind": "reportFooter", "height": 600, "controls": [
+        {"type": "label", "name": "TotalCaption", "rect": [0, 0, 2000, 255], "caption": "Общо:"},
+        {"type": "function", "name": "Total", "rect": [3000, 0, 1000, 255], "field": "N", "align": "right"}]})";
+
+QVector<int> detailRowsOnPage(const Rendered& r, int page)
+{
+    QVector<int> out;
+    for (const DrawItem& i : r.page(page))
+        if (i.control == "Text1")
+            out << i.row;
+    return out;
+}
+
+class ReportRender : public ::testing::Test {
+protected:
+    void SetUp() override { QLocale::setDefault(QLocale::c()); }
+    void TearDown() override { QLocale::setDefault(QLocale::system()); }
+};
+
+} // namespace
+
+TEST_F(ReportRender, PaginatesWithHeadersAndFootersInTheirPlaces)
+{
+    const Rendered r = render(layout(kList), numberedRows(100));
+    ASSERT_EQ(r.pageCount, 3);
+    // Page 1 after report header (1000) and page header (500): 43 rows fit
+    // above the page footer at 14600; page 2 after the page header: 47 rows,
+    // the last ending exactly at the footer.
+    QVector<int> p1 = detailRowsOnPage(r, 1), p2 = detailRowsOnPage(r, 2), p3 = detailRowsOnPage(r, 3);
+    ASSERT_EQ(p1.size(), 43);
+    ASSERT_EQ(p2.size(), 47);
+    ASSERT_EQ(p3.size(), 10);
+    EXPECT_EQ(p1.front(), 0);
+    EXPECT_EQ(p2.front(), 43);
+    EXPECT_EQ(p3.back(), 99);
+
+    EXPECT_EQ(r.of("Title").size(), 1);
+    EXPECT_EQ(r.of("Title")[0].page, 1);
+    EXPECT_DOUBLE_EQ(r.of("Title")[0].rect.top(), kTop);
+    const auto heads = r.of("Head");
+    const auto feet = r.of("Foot");
+    ASSERT_EQ(heads.size(), 3);
+    ASSERT_EQ(feet.size(), 3);
+    for (int p = 1; p <= 3; ++p) {
+        EXPECT_EQ(heads[p - 1].page, p);
+        EXPECT_DOUBLE_EQ(heads[p - 1].rect.top(), p == 1 ? kTop + 1000 : kTop);
+        EXPECT_EQ(feet[p - 1].page, p);
+        EXPECT_DOUBLE_EQ(feet[p - 1].rect.top(), kTop + 14600);
+    }
+    // Details follow one another; the first of a page comes under the header.
+    const auto rows1 = r.of("Text1");
+    EXPECT_DOUBLE_EQ(rows1[0].rect.top(), kTop + 1500);
+    EXPECT_DOUBLE_EQ(rows1[1].rect.top(), kTop + 1800);
+    EXPECT_DOUBLE_EQ(rows1[43].rect.top(), kTop + 500);
+    EXPECT_DOUBLE_EQ(rows1[89].rect.top() + 300, kTop + 14600);
+    // The report footer once, after the last detail, with the sum.
+    const auto total = r.of("Total");
+    ASSERT_EQ(total.size(), 1);
+    EXPECT_EQ(total[0].page, 3);
+    EXPECT_DOUBLE_EQ(total[0].rect.top(), kTop + 500 + 10 * 300);
+    EXPECT_EQ(total[0].text, "5050");
+    EXPECT_DOUBLE_EQ(total[0].rect.left(), kLeft + 3000 + 1000 - total[0].rect.width());
+}
+
+TEST_F(ReportRender, AReportFooterThatDoesNotFitStartsAPage)
+{
+    const Rendered r = render(layout(kList), numberedRows(90));   // page 2 ends full
+    ASSERT_EQ(r.pageCount, 3);
+    EXPECT_TRUE(detailRowsOnPage(r, 3).isEmpty());
+    EXPECT_EQ(r.of("Head").size(), 3);
+    ASSERT_EQ(r.of("Total").size(), 1);
+    EXPECT_EQ(r.of("Total")[0].page, 3);
+    EXPECT_DOUBLE_EQ(r.of("Total")[0].rect.top(), kTop + 500);
+}
+
+TEST_F(ReportRender, EdgesOfPagination)
+{
+    {   // no rows: one page with every section but the detail
+        const Rendered r = render(layout(kList), {});
+        EXPECT_EQ(r.pageCount, 1);
+        EXPECT_EQ(r.of("Title").size(), 1);
+        EXPECT_EQ(r.of("Head").size(), 1);
+        EXPECT_EQ(r.of("Foot").size(), 1);
+        EXPECT_TRUE(r.of("Text1").isEmpty());
+        ASSERT_EQ(r.of("Total").size(), 1);
+        EXPECT_EQ(r.of("Total")[0].text, "0");
+        EXPECT_DOUBLE_EQ(r.of("Total")[0].rect.top(), kTop + 1500);
+    }
+    {   // details of 1500 in 15000: exactly ten to a page
+        const Layout l = layout(R"({"name": "Detail", "kind": "detail", "height": 1500, "controls": [
+            {"type": "textBox", "name": "Text1", "rect": [0, 0, 3000, 255], "field": "Name"}]})");
+        EXPECT_EQ(render(l, numberedRows(10)).pageCount, 1);
+        EXPECT_EQ(render(l, numberedRows(20)).pageCount, 2);
+        const Rendered r = render(l, numberedRows(21));
+        EXPECT_EQ(r.pageCount, 3);
+        EXPECT_EQ(detailRowsOnPage(r, 3), QVector<int>{20});
+        EXPECT_EQ(r.pageStart.size(), 4);
+        EXPECT_EQ(r.pageStart.back(), r.items.size());
+    }
+    {   // a detail taller than a page still prints, one to a page
+        const Layout l = layout(R"({"name": "Detail", "kind": "detail", "height": 20000, "controls": [
+            {"type": "textBox", "name": "Text1", "rect": [0, 0, 3000, 255], "field": "Name"}]})");
+        const Rendered r = render(l, numberedRows(3));
+        EXPECT_EQ(r.pageCount, 3);
+        for (int p = 1; p <= 3; ++p)
+            EXPECT_EQ(detailRowsOnPage(r, p), QVector<int>{p - 1});
+    }
+}
+
+TEST_F(ReportRender, SumsOfAFieldOverTheReport)
+{
+    const Layout l = layout(R"(
+        {"name": "Detail", "kind": "detail", "height": 300, "controls": [
+            {"type": "textBox", "name": "Text1", "rect": [0, 0, 3000, 255], "field": "Cena", "format": "0.00"}]},
+        {"name": "ReportFooter", "kind": "reportFooter", "height": 300, "controls": [
+            {"type": "function", "name": "Sum1", "rect": [0, 0, 2000, 255], "field": "Cena", "format": "####.##"},
+            {"type": "function", "name": "Sum2", "rect": [2000, 0, 2000, 255], "field": "Cena"},
+            {"type": "function", "name": "Sum3", "rect": [4000, 0, 2000, 255], "field": "Times"}]})");
+    // Binary doubles would give 27.569999...; NULL counts as 0.
+    const Rendered r = render(l, rows({"Cena", "Times"}, {{21.13, 26}, {6.44, 15}, {QVariant(), QVariant()},
+                                                          {0.1, 1}, {0.2, 1}}));
+    EXPECT_EQ(r.of("Sum1")[0].text, "27.87");
+    EXPECT_EQ(r.of("Sum2")[0].text, "27.87");
+    EXPECT_EQ(r.of("Sum3")[0].text, "43");
+    const auto cells = r.of("Text1");
+    ASSERT_EQ(cells.size(), 4);   // the NULL row prints nothing
+    EXPECT_EQ(cells[0].text, "21.13");
+    EXPECT_EQ(cells[2].text, "0.10");
+}
+
+TEST_F(ReportRender, TheFillSetsTextsAndVisibilityPerPlacement)
+{
+    const Layout l = layout(R"(
+        {"name": "Detail", "kind": "detail", "height": 400, "controls": [
+            {"type": "label", "name": "Label1", "rect": [0, 0, 3000, 255]},
+            {"type": "shape", "name": "Shape1", "rect": [3000, 0, 375, 375], "shape": "circle", "visible": false},
+            {"type": "shape", "name": "Shape2", "rect": [4000, 0, 600, 300], "shape": "oval"},
+            {"type": "shape", "name": "Shape3", "rect": [5000, 0, 600, 300]}]},
+        {"name": "PageFooter", "kind": "pageFooter", "height": 300, "controls": [
+            {"type": "label", "name": "PageNo", "rect": [0, 0, 3000, 255]}]})");
+    int calls = 0;
+    const Rendered r = render(l, numberedRows(3), [&](SectionFormat& f) {
+        ++calls;
+        if (f.section.name == "Detail") {
+            f.section.control("Label1").setCaption(f.row->text("Name") + "!");
+            f.section.control("Shape1").setVisible(f.rowIndex == 1);
+            f.section.control("Shape3").setVisible(f.rowIndex != 1);
+        } else {
+            f.section.control("PageNo").setCaption(QString("Стр. %1").arg(f.page));
+        }
+    });
+    EXPECT_EQ(calls, 4);
+    const auto labels = r.of("Label1");
+    ASSERT_EQ(labels.size(), 3);
+    EXPECT_EQ(labels[2].text, "ред 3!");
+    // The hidden circle only where the fill showed it, and nowhere else.
+    const auto circles = r.of("Shape1");
+    ASSERT_EQ(circles.size(), 1);
+    EXPECT_EQ(circles[0].row, 1);
+    EXPECT_EQ(circles[0].kind, ItemKind::Ellipse);
+    EXPECT_EQ(circles[0].rect, QRectF(kLeft + 3000, kTop + 400, 375, 375));
+    EXPECT_EQ(r.of("Shape3").size(), 2);
+    // An oval fills its box; a circle is round within it.
+    EXPECT_EQ(r.of("Shape2")[0].rect, QRectF(kLeft + 4000, kTop, 600, 300));
+    EXPECT_EQ(r.of("PageNo")[0].text, "Стр. 1");
+}
+
+TEST_F(ReportRender, AlignmentCountsTrailingBlanks)
+{
+    const Layout l = layout(R"({"name": "Detail", "kind": "detail", "height": 1200, "controls": [
+        {"type": "label", "name": "R", "rect": [2000, 0, 4000, 330], "align": "right", "caption": "1 2 3       ", "font": {"size": 14.25}},
+        {"type": "label", "name": "R0", "rect": [2000, 400, 4000, 330], "align": "right", "caption": "1 2 3", "font": {"size": 14.25}},
+        {"type": "label", "name": "C", "rect": [2000, 800, 4000, 330], "align": "center", "caption": "  а  б    "},
+        {"type": "label", "name": "L", "rect": [2000, 800, 4000, 330], "caption": "  а"}]})");
+    const Rendered r = render(l, numberedRows(1));
+    const DrawItem right = r.of("R")[0], right0 = r.of("R0")[0], centre = r.of("C")[0], left = r.of("L")[0];
+    EXPECT_EQ(right.text, "1 2 3       ");   // nothing trimmed
+    EXPECT_DOUBLE_EQ(right.rect.right(), kLeft + 6000);
+    EXPECT_DOUBLE_EQ(right0.rect.right(), kLeft + 6000);
+    const QFontMetricsF fm(right.font);
+    EXPECT_NEAR(right.rect.width(), fm.horizontalAdvance("1 2 3") + 7 * fm.horizontalAdvance(' '), 0.01);
+    // the blanks take room at the right, so the digits stand further left
+    EXPECT_LT(right.rect.left() + 1, right0.rect.left());
+    EXPECT_NEAR(centre.rect.center().x(), kLeft + 4000, 0.01);
+    EXPECT_DOUBLE_EQ(left.rect.left(), kLeft + 2000);   // leading blanks are text too
+    EXPECT_EQ(left.text, "  а");
+}
+
+TEST_F(ReportRender, CarriageReturnsWrappingAndClipping)
+{
+    const QString longText = "Обстоен преглед за установяване на орален статус и изготвяне на амбулаторен лист";
+    const Layout l = layout(QStringLiteral(R"j({"name": "Detail", "kind": "detail", "height": 3000, "controls": [
+        {"type": "label", "name": "Two", "rect": [0, 0, 3000, 630], "caption": "1000 София\rж.к. Младост, бл.5"},
+        {"type": "label", "name": "CrLf", "rect": [0, 700, 3000, 500], "caption": "ред 1\r\nред 2\nред 3"},
+        {"type": "label", "name": "Single", "rect": [0, 1400, 3000, 255], "caption": "%1"},
+        {"type": "label", "name": "Multi", "rect": [3500, 0, 3000, 1400], "caption": "%1"},
+        {"type": "label", "name": "Forced", "rect": [0, 1700, 3000, 900], "wrap": false, "caption": "%1"},
+        {"type": "label", "name": "Blanks", "rect": [3500, 1500, 1005, 570], "align": "center", "caption": "Сума              (лв.)"}]})j")
+                                     .arg(longText));
+    const Rendered r = render(l, numberedRows(1));
+    const auto two = r.of("Two");
+    ASSERT_EQ(two.size(), 2);
+    EXPECT_EQ(two[0].text, "1000 София");
+    EXPECT_EQ(two[1].text, "ж.к. Младост, бл.5");
+    EXPECT_DOUBLE_EQ(two[1].rect.top() - two[0].rect.top(), QFontMetricsF(two[0].font).height());
+    EXPECT_FALSE(two[1].clipped());
+
+    const auto crlf = r.of("CrLf");
+    ASSERT_EQ(crlf.size(), 3);   // the third line starts inside the box, cut at its foot
+    EXPECT_EQ(crlf[2].text, "ред 3");
+    EXPECT_TRUE(crlf[2].clipped());
+
+    // A single-line box never wraps: one line, cut at the right edge.
+    const auto single = r.of("Single");
+    ASSERT_EQ(single.size(), 1);
+    EXPECT_EQ(single[0].text, longText);
+    EXPECT_TRUE(single[0].clipped());
+    EXPECT_GT(single[0].rect.right(), single[0].clip.right());
+    const auto forced = r.of("Forced");
+    ASSERT_EQ(forced.size(), 1);
+
+    // A box of several lines wraps at words, within its width.
+    const auto multi = r.of("Multi");
+    ASSERT_GE(multi.size(), 3);
+    QString joined;
+    for (const DrawItem& i : multi) {
+        EXPECT_FALSE(i.clipped()) << i.text.toStdString();
+        joined += (joined.isEmpty() ? "" : " ") + i.text;
+    }
+    EXPECT_EQ(joined, longText);
+
+    // Blanks at a wrap point take no room: the centred word stands in the middle.
+    const auto blanks = r.of("Blanks");
+    ASSERT_EQ(blanks.size(), 2);
+    EXPECT_EQ(blanks[0].text, "Сума");
+    EXPECT_EQ(blanks[1].text, "(лв.)");
+    EXPECT_NEAR(blanks[0].rect.center().x(), kLeft + 3500 + 1005 / 2.0, 0.01);
+}
+
+TEST_F(ReportRender, PaintedTextStaysInsideItsBox)
+{
+    const Layout l = layout(R"({"name": "Detail", "kind": "detail", "height": 600, "controls": [
+        {"type": "label", "name": "Cut", "rect": [0, 0, 1000, 255], "caption": "ШШШШШШШШШШШШШШШШШШШШ"},
+        {"type": "label", "name": "Tall", "rect": [2000, 0, 1000, 120], "caption": "Ш", "font": {"size": 14.25}}]})");
+    const Rendered r = render(l, numberedRows(1));
+    // One pixel = 15 twips, as the screen at 96 dpi.
+    QImage img(int(r.paper.width() / 15), 200, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    {
+        QPainter p(&img);
+        p.scale(1 / 15.0, 1 / 15.0);
+        paintPage(p, r, 1);
+    }
+    auto inkIn = [&](int x0, int x1, int y0, int y1) {
+        int n = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                n += qGray(img.pixel(x, y)) < 160;
+        return n;
+    };
+    const int top = kTop / 15, left = kLeft / 15;
+    EXPECT_GT(inkIn(left, left + 66, top, top + 17), 20);           // inside the box
+    EXPECT_EQ(inkIn(left + 68, left + 130, top, top + 17), 0);      // beyond its right edge
+    EXPECT_GT(inkIn(left + 133, left + 200, top, top + 8), 0);      // the tall letter's top part
+    EXPECT_EQ(inkIn(left + 133, left + 200, top + 9, top + 40), 0); // cut at the box's foot
+}
+
+TEST_F(ReportRender, DisplayListCarriesFontsAndKinds)
+{
+    const Layout l = layout(R"({"name": "Detail", "kind": "detail", "height": 600, "controls": [
+        {"type": "label", "name": "A", "rect": [0, 0, 3000, 330], "caption": "Текст", "font": {"family": "Arial Narrow", "size": 15.75, "bold": true},
+         "border": 1, "backStyle": "opaque", "backColor": "#E0E0E0", "foreColor": "#0000FF"},
+        {"type": "line", "name": "Diag", "line": [0, 500, 3000, 0]},
+        {"type": "label", "name": "Empty", "rect": [0, 0, 300, 300]}]})");
+    const Rendered r = render(l, numberedRows(1));
+    const auto a = r.of("A");
+    ASSERT_EQ(a.size(), 3);   // background, border, text
+    EXPECT_EQ(a[0].kind, ItemKind::Rectangle);
+    EXPECT_EQ(a[0].fill, QColor("#E0E0E0"));
+    EXPECT_FALSE(a[0].pen.isValid());
+    EXPECT_EQ(a[1].kind, ItemKind::Rectangle);
+    EXPECT_FALSE(a[1].fill.isValid());
+    EXPECT_EQ(a[2].kind, ItemKind::Text);
+    EXPECT_EQ(a[2].family, "Liberation Sans Narrow");
+    EXPECT_EQ(a[2].layoutFamily, "Arial Narrow");
+    EXPECT_DOUBLE_EQ(a[2].pointSize, 15.75);
+    EXPECT_EQ(a[2].font.pixelSize(), 315);
+    EXPECT_TRUE(a[2].bold);
+    EXPECT_EQ(a[2].pen, QColor("#0000FF"));
+    EXPECT_EQ(a[2].section, "Detail");
+    EXPECT_EQ(a[2].row, 0);
+    const auto diag = r.of("Diag");
+    ASSERT_EQ(diag.size(), 1);
+    EXPECT_EQ(diag[0].kind, ItemKind::Line);
+    EXPECT_EQ(diag[0].line, QLineF(kLeft, kTop + 500, kLeft + 3000, kTop));
+    EXPECT_TRUE(r.of("Empty").isEmpty());   // an empty label draws nothing
+}
+
+TEST_F(ReportRender, ABoundFieldThatDoesNotExistIsAnError)
+{
+    const Layout l = layout(R"({"name": "Detail", "kind": "detail", "height": 300, "controls": [
+        {"type": "textBox", "name": "Text1", "rect": [0, 0, 3000, 255], "field": "Nme"}]})");
+    EXPECT_THROW(render(l, numberedRows(1)), LayoutError);
+}
