@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <vector>
 
 namespace tav::db {
@@ -76,14 +77,17 @@ int fixedSizeOf(int mdbType)
 // Each column's definition against the table's own layout, as libmdb read
 // it: libmdb reads a value where the definition says, so a damaged byte of
 // it reads another column's value, another place of the row or another bit
-// of the null mask. The fund's tables are written whole, without deleted
-// columns: the fixed columns lie one after another, each fixed kind in its
-// own size, and the numbers count the columns from 0.
-QStringList layoutFaults(const MdbTableDef* t, bool jet3)
+// of the null mask. A deleted column keeps its slot in the rows: the others
+// keep their numbers, variable indexes and fixed offsets, and the definition
+// counts the columns a row holds (`rowColumns`) apart from the current ones.
+// Where nothing was deleted the fixed columns lie one after another, each
+// fixed kind in its own size; where something was, the rows bound them.
+QStringList layoutFaults(const MdbTableDef* t, bool jet3, int rowColumns)
 {
     const unsigned n = t->num_cols;
     const auto column = [t](unsigned i) { return static_cast<const MdbColumn*>(g_ptr_array_index(t->columns, i)); };
     const auto size = [](const MdbColumn* c) { return fixedSizeOf(c->col_type) >= 0 ? fixedSizeOf(c->col_type) : c->col_size; };
+    const bool nothingDeleted = rowColumns == int(n);
     int fixedPart = 0;
     for (unsigned i = 0; i < n; ++i)
         if (column(i)->is_fixed)
@@ -108,7 +112,7 @@ QStringList layoutFaults(const MdbTableDef* t, bool jet3)
             fault = QStringLiteral("размер %1 байта, а полето от вида „%2“ е без размер").arg(c->col_size).arg(kind);
         if (fault.isEmpty() && c->is_fixed && size(c) > 0) {
             const int from = c->fixed_offset, to = c->fixed_offset + size(c);
-            if (from < 0 || to > fixedPart)
+            if (from < 0 || (nothingDeleted && to > fixedPart))
                 fault = QStringLiteral("мястото му в реда (байтове %1–%2) е извън постоянната част от %3 байта")
                             .arg(from).arg(to - 1).arg(fixedPart);
             for (unsigned j = 0; fault.isEmpty() && j < n; ++j) {
@@ -127,18 +131,235 @@ QStringList layoutFaults(const MdbTableDef* t, bool jet3)
                     fault = QStringLiteral("номерът му сред полетата с променлива дължина е и на полето %1")
                                 .arg(fromMdb(column(j)->name));
         }
-        // The number of its bit in the null mask.
-        if (fault.isEmpty() && (c->col_num < 0 || unsigned(c->col_num) >= n))
-            fault = QStringLiteral("номерът му %1 е извън полетата на таблицата (%2)").arg(c->col_num).arg(n);
+        // The number of its bit in the null mask, among the columns a row holds.
+        if (fault.isEmpty() && (c->col_num < 0 || c->col_num >= rowColumns))
+            fault = QStringLiteral("номерът му %1 е извън полетата на таблицата (%2)").arg(c->col_num).arg(rowColumns);
         for (unsigned j = 0; fault.isEmpty() && j < n; ++j)
             if (j != i && column(j)->col_num == c->col_num)
                 fault = QStringLiteral("номерът му %1 е и на полето %2").arg(c->col_num).arg(fromMdb(column(j)->name));
+        // A column takes the place after those numbered before it: fixed
+        // offsets and variable indexes follow the numbers, leaving room only
+        // for the columns deleted between.
+        if (fault.isEmpty() && (c->is_fixed ? size(c) > 0 : true)) {
+            const MdbColumn* before = nullptr;
+            for (unsigned j = 0; j < n; ++j) {
+                const MdbColumn* o = column(j);
+                if (j != i && o->is_fixed == c->is_fixed && (!o->is_fixed || size(o) > 0) && o->col_num < c->col_num
+                    && (!before || o->col_num > before->col_num))
+                    before = o;
+            }
+            int deleted = c->col_num - (before ? before->col_num + 1 : 0);
+            for (unsigned j = 0; j < n; ++j)
+                if (column(j)->col_num < c->col_num && (!before || column(j)->col_num > before->col_num))
+                    --deleted;
+            deleted = std::max(deleted, 0);
+            if (c->is_fixed) {
+                const int from = before ? before->fixed_offset + size(before) : 0;
+                // No fixed kind takes more than 17 bytes.
+                if (c->fixed_offset < from || c->fixed_offset > from + 17 * deleted)
+                    fault = QStringLiteral("мястото му в реда (байтове %1–%2) не следва полетата с номера преди него")
+                                .arg(c->fixed_offset)
+                                .arg(c->fixed_offset + size(c) - 1);
+            } else {
+                const int from = before ? int(before->var_col_num) + 1 : 0;
+                if (int(c->var_col_num) < from || int(c->var_col_num) > from + deleted)
+                    fault = QStringLiteral("номерът му сред полетата с променлива дължина е %1, а полетата с номера преди него"
+                                           " го оставят от %2 до %3")
+                                .arg(c->var_col_num)
+                                .arg(from)
+                                .arg(from + deleted);
+            }
+        }
         faults << (fault.isEmpty() ? QString()
                                    : QStringLiteral("Описанието на полето %1 в таблица %2 е повредено: %3")
                                          .arg(fromMdb(c->name), fromMdb(t->name), fault));
     }
     return faults;
 }
+
+int le16(const unsigned char* at)
+{
+    return at[0] | (at[1] << 8);
+}
+
+// The columns a row of the table holds, deleted ones included, as the first
+// page of its definition counts them; -1 when that page cannot be read.
+int rowColumnsOf(MdbHandle* mdb, const MdbCatalogEntry* e)
+{
+    if (mdb_read_pg(mdb, e->table_pg) != mdb->fmt->pg_size)
+        return -1;
+    return le16(mdb->pg_buf + mdb->fmt->tab_num_cols_offset - 4);
+}
+
+// libmdb keeps the deleted flag of a row in its offset.
+constexpr int kRowDeleted = 0x4000;
+
+// Checks each row of the data pages against its page and its table before
+// libmdb reads any of them: libmdb takes a row's bounds, column counts and
+// value offsets as they stand, so a damaged byte there reads another row's
+// bytes, the fixed part or the row's own tail as values. Throws a DbError
+// naming the table and the row (counted from 1 in table order).
+class RowCheck {
+public:
+    RowCheck(MdbHandle* mdb, const MdbTableDef* t, int rowColumns)
+        : mdb_(mdb), t_(t), jet3_(IS_JET3(mdb)), rowColumns_(rowColumns), pageSize_(int(mdb->fmt->pg_size))
+    {
+        for (unsigned i = 0; i < t->num_cols; ++i) {
+            const auto* c = static_cast<const MdbColumn*>(g_ptr_array_index(t->columns, i));
+            columns_.push_back(c);
+        }
+    }
+
+    // The whole table, page by page as libmdb reads it. Leaves the table
+    // rewound.
+    void run(const QString& path)
+    {
+        path_ = path;
+        mdb_rewind_table(const_cast<MdbTableDef*>(t_));
+        while (mdb_read_next_dpg(const_cast<MdbTableDef*>(t_)))
+            page(mdb_->pg_buf, int(t_->cur_phys_pg));
+        mdb_rewind_table(const_cast<MdbTableDef*>(t_));
+    }
+
+private:
+    [[noreturn]] void refuse(const QString& what) const
+    {
+        throw DbError(QStringLiteral("Ред %1 на таблица %2 е повреден: %3").arg(seen_ + 1).arg(fromMdb(t_->name), what),
+                      shown(path_));
+    }
+
+    void page(const unsigned char* pg, int number)
+    {
+        const int countAt = mdb_->fmt->row_count_offset;
+        const int rows = le16(pg + countAt);
+        const int tableEnd = countAt + 2 + 2 * rows;
+        if (tableEnd > pageSize_)
+            refuse(QStringLiteral("страница %1 има %2 реда, повече от колкото побира").arg(number).arg(rows));
+        int end = pageSize_;
+        for (int i = 0; i < rows; ++i) {
+            const int offset = le16(pg + countAt + 2 + 2 * i);
+            const int start = offset & kRowOffsetMask;
+            const bool deleted = offset & kRowDeleted;
+            // Each row ends where the one before it begins.
+            if (start < tableEnd || start > end || (!deleted && start == end))
+                refuse(QStringLiteral("мястото му в страница %1 (байт %2) е извън свободната част на страницата или застъпва друг ред")
+                           .arg(number)
+                           .arg(start));
+            if (!deleted) {
+                row(pg, start, end);
+                ++seen_;
+            }
+            end = start;
+        }
+    }
+
+    void row(const unsigned char* pg, int start, int end) const
+    {
+        const int length = end - start;
+        const int countSize = jet3_ ? 1 : 2;
+        if (length < countSize)
+            refuse(QStringLiteral("по-къс е от броя на полетата си"));
+        const int columns = jet3_ ? pg[start] : le16(pg + start);
+        if (columns < 1 || columns > rowColumns_)
+            refuse(QStringLiteral("полетата в него са %1, а в таблицата са от 1 до %2").arg(columns).arg(rowColumns_));
+        const int mask = (columns + 7) / 8;
+        const int last = end - 1;   // the row's last byte
+
+        // Where the values of variable length lie, as libmdb reads them.
+        std::vector<int> offsets;
+        int varColumns = 0, fixedEnd = 0, eodAt = 0;
+        if (t_->num_var_cols == 0) {
+            fixedEnd = length - mask;
+            if (fixedEnd < countSize)
+                refuse(QStringLiteral("по-къс е от описанието на полетата си"));
+        } else {
+            if (length < countSize + mask + countSize)
+                refuse(QStringLiteral("по-къс е от описанието на полетата си"));
+            varColumns = jet3_ ? pg[last - mask] : le16(pg + last - mask - 1);
+            if (varColumns > int(t_->num_var_cols) || varColumns > columns)
+                refuse(QStringLiteral("полетата с променлива дължина в него са %1, а в таблицата са до %2")
+                           .arg(varColumns)
+                           .arg(std::min(int(t_->num_var_cols), columns)));
+            offsets.resize(size_t(varColumns) + 1);
+            if (jet3_) {
+                // Offsets of one byte, each 256 bytes of the row marked in a
+                // table of jumps.
+                int jumps = (length - 1) / 256;
+                const int from = last - mask - jumps - 1;
+                eodAt = from - varColumns;
+                if (eodAt < start + countSize)
+                    refuse(QStringLiteral("по-къс е от описанието на полетата си"));
+                if ((from - start - varColumns) / 256 < jumps)
+                    --jumps;
+                int used = 0;
+                for (int i = 0; i <= varColumns; ++i) {
+                    if (used < jumps && i == pg[last - mask - used - 1])
+                        ++used;
+                    offsets[size_t(i)] = pg[from - i] + used * 256;
+                }
+            } else {
+                eodAt = last - mask - 3 - 2 * varColumns;
+                if (eodAt < start + countSize)
+                    refuse(QStringLiteral("по-къс е от описанието на полетата си"));
+                for (int i = 0; i <= varColumns; ++i)
+                    offsets[size_t(i)] = le16(pg + last - mask - 3 - 2 * i);
+            }
+            fixedEnd = offsets[0];
+            for (int i = 0; i < varColumns; ++i)
+                if (offsets[size_t(i)] > offsets[size_t(i) + 1])
+                    refuse(QStringLiteral("стойностите с променлива дължина не са една след друга"));
+            if (offsets[size_t(varColumns)] != eodAt - start)
+                refuse(QStringLiteral("краят на данните му е отбелязан в байт %1, а е в байт %2")
+                           .arg(offsets[size_t(varColumns)])
+                           .arg(eodAt - start));
+        }
+
+        // The fixed columns libmdb reads of this row, in table order.
+        int fixedLeft = columns - varColumns;
+        for (const MdbColumn* c : columns_) {
+            if (!c->is_fixed || fixedLeft-- <= 0)
+                continue;
+            const int size = fixedSizeOf(c->col_type) >= 0 ? fixedSizeOf(c->col_type) : c->col_size;
+            if (size > 0 && countSize + c->fixed_offset + size > fixedEnd)
+                refuse(QStringLiteral("полето %1 (байтове %2–%3) е извън постоянната му част от %4 байта")
+                           .arg(fromMdb(c->name))
+                           .arg(c->fixed_offset)
+                           .arg(c->fixed_offset + size - 1)
+                           .arg(fixedEnd - countSize));
+        }
+        // A Null of variable length takes no bytes: the null mask and the
+        // offsets tell the same.
+        for (const MdbColumn* c : columns_)
+            if (!c->is_fixed && int(c->var_col_num) < varColumns && c->col_num >= 0 && c->col_num < columns) {
+                const bool isNull = !(pg[last - mask + 1 + c->col_num / 8] & (1 << (c->col_num % 8)));
+                const int bytes = offsets[c->var_col_num + 1] - offsets[c->var_col_num];
+                if (isNull && bytes > 0)
+                    refuse(QStringLiteral("полето %1 е без стойност (Null), а стойността му заема %2 байта")
+                               .arg(fromMdb(c->name))
+                               .arg(bytes));
+            }
+        // A Jet 3 text holds one byte a letter, no more than its size.
+        if (jet3_)
+            for (const MdbColumn* c : columns_)
+                if (c->col_type == MDB_TEXT && int(c->var_col_num) < varColumns) {
+                    const int bytes = offsets[c->var_col_num + 1] - offsets[c->var_col_num];
+                    if (bytes > c->col_size)
+                        refuse(QStringLiteral("стойността на полето %1 е %2 байта, а полето е до %3")
+                                   .arg(fromMdb(c->name))
+                                   .arg(bytes)
+                                   .arg(c->col_size));
+                }
+    }
+
+    MdbHandle* mdb_;
+    const MdbTableDef* t_;
+    bool jet3_;
+    int rowColumns_;
+    int pageSize_;
+    std::vector<const MdbColumn*> columns_;
+    QString path_;
+    int seen_ = 0;
+};
 
 struct TableDef {
     MdbTableDef* def = nullptr;
@@ -280,10 +501,11 @@ bool JetFile::unicodeText() const
 
 QVector<JetColumn> JetFile::columns(const QString& table) const
 {
-    TableDef t(d->need(table));
+    MdbCatalogEntry* e = d->need(table);
+    TableDef t(e);
     if (!t.def || !mdb_read_columns(t.def))
         throw DbError(QStringLiteral("Таблицата %1 не може да бъде прочетена").arg(table), shown(d->path));
-    const QStringList faults = layoutFaults(t.def, IS_JET3(d->mdb));
+    const QStringList faults = layoutFaults(t.def, IS_JET3(d->mdb), rowColumnsOf(d->mdb, e));
     QVector<JetColumn> out;
     for (unsigned i = 0; i < t.def->num_cols; ++i) {
         const auto* col = static_cast<MdbColumn*>(g_ptr_array_index(t.def->columns, i));
@@ -308,6 +530,7 @@ JetTable JetFile::read(const QString& table, const QStringList& fields) const
         throw DbError(QStringLiteral("Таблицата %1 не може да бъде прочетена").arg(table), shown(d->path));
     JetTable out;
     out.name = fromMdb(e->object_name);
+    RowCheck(d->mdb, t.def, rowColumnsOf(d->mdb, e)).run(d->path);
 
     const size_t size = d->mdb->bind_size;
     std::vector<std::vector<char>> buffers(fields.size(), std::vector<char>(size + 1, '\0'));

@@ -84,8 +84,8 @@ constexpr bool kSanitized = false;
 #endif
 
 const QString kFileShownAs = QStringLiteral("temp.mdb");
-// Windows-1251, in which the fund writes its Jet 3 files.
-constexpr int kFundCodePage = 1251;
+// Windows-1251, in which the fund's Jet 3 files keep their text.
+constexpr char kFundCharset[] = "CP1251";
 
 QString folderOf(const QString& path)
 {
@@ -105,8 +105,6 @@ public:
     // The stored name, matched without regard to case; empty when absent.
     virtual QString findTable(const QString& name) = 0;
     virtual QStringList fieldNames(const QString& table) = 0;
-    // What of the whole file keeps its values from being read as stored.
-    virtual QStringList fileFaults() { return {}; }
     // Fields read whose definition cannot hold or reach their values, one
     // line each.
     virtual QStringList fieldFaults(const QString& /*table*/, const QStringList& /*storedFields*/) { return {}; }
@@ -221,14 +219,6 @@ public:
             throw damaged(path_, e.message());
         }
     }
-    // A Jet 3 file's text is decoded by the code page of its header: the
-    // fund's is Cyrillic, any other reads "Иван" as "Èâàí".
-    QStringList fileFaults() override
-    {
-        if (jet_->unicodeText() || jet_->codePage() == kFundCodePage)
-            return {};
-        return {QStringLiteral("Файлът е в кодова таблица %1 вместо %2 (кирилица)").arg(jet_->codePage()).arg(kFundCodePage)};
-    }
     // A damaged column definition reads a GUID, a number or a date's bits
     // as the EGN or the names, another column's value, another place of the
     // row or another column's Null. Every field read is of a kind the fund
@@ -266,10 +256,6 @@ public:
         } catch (const db::DbError& e) {
             throw damaged(path_, e.message());
         }
-        // libmdb reads the rows of a page it cannot reach as all Null.
-        for (int i = 0; i < t.rows.size(); ++i)
-            if (std::all_of(t.rows[i].cbegin(), t.rows[i].cend(), [](const QString& v) { return v.isEmpty(); }))
-                throw damaged(path_, QStringLiteral("Ред %1 на таблица %2 е празен").arg(i + 1).arg(t.name));
         return ExportTable{t.name, std::move(t.rows)};
     }
 
@@ -427,7 +413,7 @@ ZokcExport readFrom(Source& source, const QString& path)
     if (!missing.isEmpty())
         throw db::DbError(kMsgZokcNotTheExport, QStringLiteral("Липсва: ") + missing.join(QStringLiteral(", "))
                                                     + QLatin1Char('\r') + zokcPlacement(folderOf(path)));
-    QStringList faults = source.fileFaults();
+    QStringList faults;
     for (Wanted& w : wanted)
         faults << source.fieldFaults(w.stored, w.storedFields);
     if (!faults.isEmpty())
@@ -619,10 +605,6 @@ ZokcExport readThroughReader(const QString& path)
         }
     });
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    // libmdb would decode the text in a character set named there instead of
-    // the file's checked code page, or hand it on in another than UTF-8.
-    env.remove(QStringLiteral("MDB_JET3_CHARSET"));
-    env.remove(QStringLiteral("MDBICONV"));
     if (kSanitized) {
         // The sanitizers reserve more address space than any limit allows.
         const QString limit = QStringLiteral("hard_rss_limit_mb=%1").arg(reader.memoryBytes >> 20);
@@ -711,6 +693,13 @@ QByteArray zokcReaderOutput(const QString& refusal, const QString& detail)
 
 ZokcExport readZokcJetExport(const QString& path)
 {
+    // Jet 3 keeps no reliable record of its text's code page: a file made
+    // under the general sort order names 1252 while its bytes are those of
+    // the Bulgarian Windows that wrote them. libmdb takes the character set
+    // from the environment, and hands the text on in UTF-8 unless told
+    // otherwise there.
+    qputenv("MDB_JET3_CHARSET", kFundCharset);
+    qunsetenv("MDBICONV");
     JetSource source(path);
     return readFrom(source, path);
 }

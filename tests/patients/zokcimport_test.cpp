@@ -175,6 +175,43 @@ QByteArray withCodePage(quint16 codePage)
     return bytes;
 }
 
+// The Jet file the fixture writer makes of `script` (the fixture's own when
+// empty), with the writer's options `options`.
+QByteArray jetExportOf(const QString& script, const QStringList& options = {})
+{
+    QTemporaryDir dir;
+    const QString source = dir.filePath("export.sql"), out = dir.filePath("export.mdb");
+    writeBytes(source, (script.isEmpty() ? fileText(testDataFile("fund_export.sql")) : script).toUtf8());
+    QProcess tool;
+    tool.start("python3", QStringList{QStringLiteral(TAV_TEST_DATA "/../tools/make_jet3.py")} + options
+                              + QStringList{source, out});
+    EXPECT_TRUE(tool.waitForFinished(60000));
+    EXPECT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+    return fileBytes(out);
+}
+
+// The fixture's script with two more columns in Patients, a text after
+// IDNUMBER and a number after NAME3, holding values of their own in every
+// row; `deleted` makes the writer delete them, as the engine leaves a table
+// whose columns were deleted after its rows were written.
+QByteArray fixtureWithDeletedColumns()
+{
+    QString script = fileText(testDataFile("fund_export.sql"));
+    script.replace("  \"NAME1\"     TEXT,", "  \"OLDTEXT\"   TEXT,\n  \"NAME1\"     TEXT,")
+        .replace("  \"POL\"       SMALLINT,", "  \"OLDNUM\"    INTEGER,\n  \"POL\"       SMALLINT,");
+    QStringList lines = script.split('\n');
+    for (QString& line : lines) {
+        if (!line.startsWith("INSERT INTO \"Patients\" VALUES ("))
+            continue;
+        // ID, IDNUMBER, NAME1, NAME2, NAME3, POL, ...: values hold no comma.
+        QStringList values = line.mid(31, line.size() - 31 - 2).split(", ");
+        values.insert(4 + 1, QString::number(values[0].toInt() * 7));
+        values.insert(2, "'остатък " + values[0] + "'");
+        line = "INSERT INTO \"Patients\" VALUES (" + values.join(", ") + ");";
+    }
+    return jetExportOf(lines.join('\n'), {"--deleted", "Patients.OLDTEXT", "--deleted", "Patients.OLDNUM"});
+}
+
 // The export as an SQLite temp.mdb, built from the same script as the Jet
 // fixture; `edit` runs on it afterwards.
 void writeSqliteExport(const QString& path, const QString& edit = {})
@@ -667,18 +704,6 @@ TEST_F(ZokcDamagedExport, JetColumnDefinitionsAgainstTheirTablesLayoutAreRefused
     }
 }
 
-// A Jet 3 file's text is read through the code page of its header: under
-// Windows-1252 "Иван Петров" reads "Èâàí Ïåòðîâ".
-TEST_F(ZokcDamagedExport, AJetFileInACodePageOtherThanTheFundsIsRefused)
-{
-    for (const quint16 codePage : {1252, 1250, 1253, 0, 1251 ^ 0x100}) {
-        SCOPED_TRACE(codePage);
-        const QString text = refusalOf(withCodePage(codePage));
-        EXPECT_TRUE(text.contains(QStringLiteral("Файлът е в кодова таблица %1 вместо 1251 (кирилица)").arg(codePage)))
-            << text.toStdString();
-    }
-}
-
 // libmdb prints dumps and debugging lines on its standard output; the
 // reader's answer goes on a stream of its own, so that they cannot spoil it.
 TEST_F(ZokcDamagedExport, WhatLibmdbPrintsDoesNotSpoilTheReadersAnswer)
@@ -701,9 +726,9 @@ TEST_F(ZokcDamagedExport, WhatLibmdbPrintsDoesNotSpoilTheReadersAnswer)
 }
 
 // libmdb takes a character set of the environment over the file's code
-// page, and hands its text on in another one than UTF-8: the reader is
-// started without them, so the checked code page is the one that decodes.
-TEST_F(ZokcRefusal, TheReaderDecodesByTheFilesCodePageWhateverTheEnvironmentSays)
+// page, and hands its text on in another one than UTF-8: the reader sets
+// them for itself, so the text reads as the fund wrote it.
+TEST_F(ZokcRefusal, TheReaderDecodesJet3TextAsWindows1251WhateverTheEnvironmentSays)
 {
     writeBytes(exportFile(), fixtureBytes());
     qputenv("MDB_JET3_CHARSET", "CP1252");
@@ -1056,6 +1081,31 @@ std::vector<DamagedExport> columnDefinitionFlips(const QByteArray& fund)
     return out;
 }
 
+// Every byte of the Patients columns' descriptors and of the table's counts
+// of columns, in the fixture whose Patients lost two columns: where columns
+// were deleted, the rows bound what the definition no longer does.
+std::vector<DamagedExport> deletedColumnsDefinitionFlips(const QByteArray& deleted)
+{
+    std::vector<DamagedExport> out;
+    std::mt19937 rng(20261212);
+    const int page = kPatientsPage * kPage;
+    const int columns = qFromLittleEndian<quint16>(deleted.constData() + page + 25);
+    std::vector<int> at;
+    for (int i = 21; i < 27; ++i)
+        at.push_back(page + i);
+    for (int i = 0; i < 18 * columns; ++i)
+        at.push_back(page + 43 + i);
+    for (const int a : at) {
+        const char mask = char(1 + rng() % 255);
+        QByteArray bytes = deleted;
+        bytes[a] = char(bytes[a] ^ mask);
+        out.push_back({"deleted columns",
+                       "deleted columns definition byte " + std::to_string(a) + " ^ " + std::to_string(quint8(mask)),
+                       bytes, true, false, false});
+    }
+    return out;
+}
+
 // Each bit of the header's code page, and the SQLite export cut short by 1
 // to 4095 bytes, at its pages and inside them.
 std::vector<DamagedExport> codePageFlipsAndSqliteCuts(const QByteArray& fund, const QByteArray& sqlite)
@@ -1133,6 +1183,8 @@ TEST_P(ZokcDamagedSet, EveryDamagedExportEndsInOneRefusalOrAnImportOfWhatItHolds
     std::vector<DamagedExport> cases;
     if (GetParam()) {
         cases = columnDefinitionFlips(fixtureBytes());
+        for (DamagedExport& c : deletedColumnsDefinitionFlips(fixtureWithDeletedColumns()))
+            cases.push_back(std::move(c));
     } else {
         cases = damagedExports(fixtureBytes(), engine);
         for (DamagedExport& c : codePageFlipsAndSqliteCuts(fixtureBytes(), sqlite))
@@ -1233,6 +1285,192 @@ TEST_F(ZokcRefusal, QuotesInKeysAreOrdinaryText)
     EXPECT_EQ(stored(rows[0], "Obsh"), QString("Община \"А\""));
     EXPECT_EQ(stored(rows[0], "Obl"), QString("Област 'Б'"));
     EXPECT_EQ(stored(rows[0], "RZOK"), QString("D'1"));
+}
+
+// What the sound fixture imports, as the practice then holds it.
+class ZokcAsTheFixture : public ZokcRefusal {
+protected:
+    void SetUp() override
+    {
+        ZokcRefusal::SetUp();
+        pristine = fileBytes(DatabasePath);
+        writeBytes(exportFile(), fixtureBytes());
+        messages.clear();
+        ImportZOKCPatients();
+        ASSERT_EQ(messages, QStringList{kSoundMessage});
+        sound = practiceRows();
+    }
+    // The import of `exportBytes` into the practice as it was at the start.
+    QString importOf(const QByteArray& exportBytes)
+    {
+        writeBytes(DatabasePath, pristine);
+        writeBytes(exportFile(), exportBytes);
+        messages.clear();
+        ImportZOKCPatients();
+        EXPECT_EQ(messages.size(), 1);
+        return messages.value(0);
+    }
+
+    const QString kSoundMessage = QStringLiteral("Завърших обработката на данните!\rНови пациенти: 6\rПропуснати редове: 4");
+    QByteArray pristine;
+    QStringList sound;
+};
+
+// Jet 3 keeps no reliable record of its text's code page: a file made under
+// the general sort order names 1252 while its text is the Windows-1251 of
+// the Bulgarian Windows that wrote it. Whatever the header names, the names
+// read in Cyrillic.
+TEST_F(ZokcAsTheFixture, AJetFileNamingAnotherCodePageImportsInCyrillic)
+{
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
+        {"written under 1252", jetExportOf({}, {"--code-page", "1252"})},
+        {"1252", withCodePage(1252)},
+        {"1250", withCodePage(1250)},
+        {"0", withCodePage(0)},
+        {"1251 with a bit flipped", withCodePage(1251 ^ 0x100)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(importOf(c.bytes), kSoundMessage);
+        EXPECT_EQ(practiceRows(), sound);
+        EXPECT_EQ(stored(pacients().value(0), "Names"), QString("Иван Петров Иванов"));
+    }
+}
+
+// A deleted column keeps its slot in the rows, and the others their numbers,
+// variable indexes and fixed offsets: the table reads as before, without the
+// deleted values.
+TEST_F(ZokcAsTheFixture, AJetTableWithDeletedColumnsImportsAsTheFixture)
+{
+    const QByteArray deleted = fixtureWithDeletedColumns();
+    EXPECT_EQ(importOf(deleted), kSoundMessage);
+    EXPECT_EQ(practiceRows(), sound);
+    EXPECT_FALSE(practiceRows().join(' ').contains("остатък"));
+}
+
+// The fixture's Patients rows on their data page: where the page's row table
+// and each row lie.
+struct PatientsPage {
+    int page = 0;              // its number
+    QVector<int> rowStart;     // in the page, row 0 first
+    int rowEnd(int row) const { return row == 0 ? kPage : rowStart[row - 1]; }
+};
+
+PatientsPage patientsPage(const QByteArray& bytes)
+{
+    PatientsPage p;
+    for (int page = 3; page < bytes.size() / kPage; ++page) {
+        const char* at = bytes.constData() + page * kPage;
+        if (at[0] == 0x01 && qFromLittleEndian<quint32>(at + 4) == quint32(kPatientsPage)) {
+            p.page = page;
+            const int rows = qFromLittleEndian<quint16>(at + 8);
+            for (int r = 0; r < rows; ++r)
+                p.rowStart << (qFromLittleEndian<quint16>(at + 10 + 2 * r) & 0x1fff);
+            break;
+        }
+    }
+    return p;
+}
+
+// A damaged row's structure reads other bytes as its values: a row's offset
+// moved by one byte adds a patient of EGN "503051241И" born 30.12.1899, a
+// flipped variable offset shifts the EGN into the names. Each row is checked
+// against its page and its table before it is read, and the refusal names
+// the table and the row (counted from 1).
+TEST_F(ZokcDamagedExport, JetRowsWhoseStructureDoesNotHoldAreRefused)
+{
+    const QByteArray fixture = fixtureBytes();
+    const PatientsPage p = patientsPage(fixture);
+    ASSERT_EQ(p.rowStart.size(), 11);
+    const qsizetype page = qsizetype(p.page) * kPage;
+    // Row 2 (the second, Мария) of Patients: 10 columns, two bytes of null
+    // mask, 6 variable columns, so its count of them 3 bytes from its end.
+    const qsizetype start = page + p.rowStart[1], last = page + p.rowEnd(1) - 1;
+    ASSERT_EQ(fixture[start], char(10));
+    ASSERT_EQ(fixture[last - 2], char(6));
+    const auto edited = [&fixture](qsizetype at, int value, bool word = false) {
+        QByteArray bytes = fixture;
+        if (word)
+            qToLittleEndian<quint16>(quint16(value), bytes.data() + at);
+        else
+            bytes[at] = char(value);
+        return bytes;
+    };
+    const qsizetype offsetOfRow2 = page + 10 + 2;
+    const qsizetype firstVariable = last - 3;   // the offset of IDNUMBER, just before the count
+    const qsizetype endOfData = last - 3 - 6;
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        const char* named;
+    } cases[] = {
+        {"row offset one byte on", edited(offsetOfRow2, p.rowStart[1] + 1, true), "Ред 2 на таблица Patients е повреден: "},
+        {"row offset one byte back", edited(offsetOfRow2, p.rowStart[1] - 1, true), "Ред 2 на таблица Patients е повреден: "},
+        {"row overlapping the one before", edited(offsetOfRow2, p.rowStart[0] + 4, true),
+         "Ред 2 на таблица Patients е повреден: мястото му в страница"},
+        {"row in the row table", edited(offsetOfRow2, 12, true), "Ред 2 на таблица Patients е повреден: мястото му в страница"},
+        {"row of no bytes", edited(offsetOfRow2, p.rowStart[0], true), "Ред 2 на таблица Patients е повреден: мястото му в страница"},
+        {"more columns than the table", edited(start, 11), "Ред 2 на таблица Patients е повреден: полетата в него са 11, а в таблицата са от 1 до 10"},
+        {"no columns", edited(start, 0), "Ред 2 на таблица Patients е повреден: полетата в него са 0"},
+        {"more variable columns than the table", edited(last - 2, 7),
+         "Ред 2 на таблица Patients е повреден: полетата с променлива дължина в него са 7, а в таблицата са до 6"},
+        {"variable offset into the fixed part", edited(firstVariable, fixture[firstVariable] - 1),
+         "Ред 2 на таблица Patients е повреден: полето DATEREG (байтове 12–19) е извън постоянната му част от 19 байта"},
+        {"variable offsets out of order", edited(firstVariable - 1, fixture[firstVariable] - 1),
+         "Ред 2 на таблица Patients е повреден: стойностите с променлива дължина не са една след друга"},
+        {"end of data moved", edited(endOfData, fixture[endOfData] + 1), "Ред 2 на таблица Patients е повреден: краят на данните му"},
+        {"fewer variable columns", edited(last - 2, 5), "Ред 2 на таблица Patients е повреден: "},
+        {"a value marked Null", edited(last - 1, fixture[last - 1] & ~0x02),
+         "Ред 2 на таблица Patients е повреден: полето IDNUMBER е без стойност (Null), а стойността му заема 10 байта"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString text = refusalOf(c.bytes);
+        EXPECT_TRUE(text.startsWith(kDamaged + "\r" + QString::fromUtf8(c.named))) << text.toStdString();
+    }
+}
+
+// A row whose every column is Null is a sound row from either kind of file:
+// a patient without an EGN is skipped and counted, an address, settlement or
+// code row without a key is not found.
+TEST_F(ZokcAsTheFixture, AnAllNullRowIsTakenAlikeFromJetAndSqlite)
+{
+    const QString script = fileText(testDataFile("fund_export.sql"))
+        + "INSERT INTO \"Patients\" DEFAULT VALUES;\n"
+          "INSERT INTO \"address\" DEFAULT VALUES;\n"
+          "INSERT INTO \"eknm\" DEFAULT VALUES;\n"
+          "INSERT INTO \"s_code\" DEFAULT VALUES;\n"
+          "INSERT INTO \"st_code\" DEFAULT VALUES;\n"
+          // an address without a settlement beside the settlement without a key
+          "UPDATE \"address\" SET TOWNVILLAG = NULL WHERE idnumber = '6712240180';\n";
+    QStringList expected = sound;
+    for (QString& row : expected) {
+        if (!row.startsWith("Pacients: EGN=6712240180|"))
+            continue;
+        QStringList fields = row.split('|');
+        for (QString& f : fields)
+            for (const QString name : {"Tawn", "Obsh", "Obl", "RZOK", "ZR"})
+                if (f.startsWith(name + "="))
+                    f = name + "=" + kNull;
+        row = fields.join('|');
+    }
+    ASSERT_NE(expected, sound);
+    const QString skipped = QStringLiteral("Завърших обработката на данните!\rНови пациенти: 6\rПропуснати редове: 5");
+
+    EXPECT_EQ(importOf(jetExportOf(script)), skipped);
+    EXPECT_EQ(practiceRows(), expected);
+
+    QTemporaryDir dir;
+    const QString sqlite = dir.filePath("export.sqlite");
+    {
+        db::Connection c(sqlite, db::OpenMode::Create);
+        c.execScript(script);
+    }
+    EXPECT_EQ(importOf(fileBytes(sqlite)), skipped);
+    EXPECT_EQ(practiceRows(), expected);
 }
 
 } // namespace

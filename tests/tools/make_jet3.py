@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Writes a small Jet 3 database (.mdb) holding the tables of an SQLite source.
 
-Usage: make_jet3.py SOURCE OUT.mdb
+Usage: make_jet3.py [--code-page N] [--deleted TABLE.COLUMN]... SOURCE OUT.mdb
 
 SOURCE is an SQLite database file, or an SQL script (*.sql) that is run into
 an in-memory database first. Every table of the source is written with its
@@ -18,6 +18,14 @@ page 1251, the catalogue table MSysObjects (Id, Type, Flags, Name, LvProp)
 on page 2, and per table a definition page, its data pages and a page usage
 map of type 0. No indexes, no properties. Every row must stay under 256
 bytes, so that its offsets fit one byte and no jump table is needed.
+
+--code-page N writes N as the header's code page (the text stays
+Windows-1251), as a Jet file made under another sort order names it.
+--deleted TABLE.COLUMN writes the table as the engine leaves it when that
+column was deleted after its rows were written: the rows keep the column's
+slot and value, the other columns keep their numbers, variable indexes and
+fixed offsets, and the definition counts the row's columns apart from the
+current ones.
 """
 
 import datetime
@@ -26,7 +34,8 @@ import struct
 import sys
 
 PAGE = 2048
-CODE_PAGE = 1251
+CODE_PAGE = 1251          # of the header; --code-page changes it
+COLUMN_CODE_PAGE = 1251
 SORT_ORDER = 1033
 
 T_BOOL, T_BYTE, T_INT, T_LONG, T_MONEY, T_FLOAT, T_DOUBLE, T_DATETIME = 1, 2, 3, 4, 5, 6, 7, 8
@@ -76,6 +85,7 @@ class Table:
     def __init__(self, name, columns, rows, system=False):
         self.name = name
         self.columns = columns
+        self.deleted = set()     # names of columns whose slots stay in the rows
         self.rows = rows         # lists of Python values, None for Null
         self.system = system
         fixed_at = 0
@@ -219,6 +229,7 @@ def usage_map(table):
 
 
 def tdef_page(table, used_ptr, free_ptr):
+    current = [c for c in table.columns if c.name not in table.deleted]
     p = bytearray(PAGE)
     p[0] = 0x02
     p[1] = 0x01
@@ -227,18 +238,18 @@ def tdef_page(table, used_ptr, free_ptr):
     struct.pack_into('<I', p, 12, len(table.rows))
     struct.pack_into('<I', p, 16, 0)
     p[20] = 0x53 if table.system else 0x4E
-    n = len(table.columns)
-    struct.pack_into('<HHH', p, 21, n, table.var_count, n)
+    # The columns a row holds, the variable ones among them, the current ones.
+    struct.pack_into('<HHH', p, 21, len(table.columns), table.var_count, len(current))
     struct.pack_into('<II', p, 27, 0, 0)
     struct.pack_into('<II', p, 35, used_ptr, free_ptr)
     at = 43
-    for c in table.columns:
+    for c in current:
         struct.pack_into('<BHHHHHHBHH', p, at,
                          c.type, c.number, c.var_index, c.number, 0, SORT_ORDER,
-                         CODE_PAGE if c.type == T_TEXT else 0,
+                         COLUMN_CODE_PAGE if c.type == T_TEXT else 0,
                          0x03 if c.fixed else 0x02, c.fixed_offset, c.size)
         at += 18
-    for c in table.columns:
+    for c in current:
         name = c.name.encode('cp1251')
         p[at] = len(name)
         p[at + 1:at + 1 + len(name)] = name
@@ -328,10 +339,28 @@ def write_jet(tables, out_path):
 
 
 def main(argv):
-    if len(argv) != 3:
+    global CODE_PAGE
+    args = argv[1:]
+    deleted = []
+    while args and args[0].startswith('--'):
+        if args[0] == '--code-page' and len(args) > 1:
+            CODE_PAGE = int(args[1])
+        elif args[0] == '--deleted' and len(args) > 1 and '.' in args[1]:
+            deleted.append(tuple(args[1].split('.', 1)))
+        else:
+            print(__doc__, file=sys.stderr)
+            return 2
+        args = args[2:]
+    if len(args) != 2:
         print(__doc__, file=sys.stderr)
         return 2
-    write_jet(read_source(argv[1]), argv[2])
+    tables = read_source(args[0])
+    for table_name, column in deleted:
+        table = next((t for t in tables if t.name == table_name), None)
+        if table is None or column not in [c.name for c in table.columns]:
+            raise SystemExit(f'make_jet3: no column {column} in table {table_name}')
+        table.deleted.add(column)
+    write_jet(tables, args[1])
     return 0
 
 
