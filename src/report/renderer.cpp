@@ -316,7 +316,7 @@ private:
 
         QStringList lines;
         if (!wrap) {
-            lines = pars;
+            lines = joinedBeyond(pars, linesShown(fm, box, int(pars.size())));
         } else {
             lines = wrappedAll(pars, fm, box.width(), c.breakAfter);
             if (c.shrink && linesShown(fm, box, int(lines.size())) < lines.size())
@@ -393,6 +393,23 @@ private:
             ++n;
         }
         return n;
+    }
+
+    // The lines of a box that does not wrap, of which it shows `shown`: those
+    // below would vanish unmarked, so they go on the last line shown, each
+    // break a blank (lines of blanks alone add none); that line is then
+    // narrowed or cut as any other.
+    static QStringList joinedBeyond(QStringList pars, int shown)
+    {
+        if (shown < 1 || shown >= pars.size())
+            return pars;
+        QStringList rest;
+        for (qsizetype i = shown - 1; i < pars.size(); ++i)
+            if (!trimmedRight(pars[i]).isEmpty())
+                rest << pars[i];
+        pars.erase(pars.begin() + (shown - 1), pars.end());
+        pars << rest.join(QLatin1Char(' '));
+        return pars;
     }
 
     // The largest size, down to the readable one, at which every wrapped line
