@@ -694,3 +694,48 @@ TEST_F(ReportRender, AShrinkingBoxDrawsItsWrappedLinesSmallerUntilAllShow)
     }
     EXPECT_TRUE(r.of("Flat").isEmpty());   // a box of no height shows nothing
 }
+
+TEST_F(ReportRender, AShrinkingBoxOfOneLineDrawsItsTextSmallerUntilItsLettersFitItsHeight)
+{
+    // 14.25 pt is 285 twips, its line about 318 high: a box of 275 takes the
+    // largest size whose line fits whole; one of 150 would need less than the
+    // readable size, so it gets that and cuts as before.
+    const QString name = "Гергана Дончева Ушева-Радулова";
+    const QString longName = name + " " + name + " " + name;
+    const Layout l = layout(QStringLiteral(R"({"name": "Detail", "kind": "detail", "height": 2000, "controls": [
+        {"type": "label", "name": "Low", "rect": [0, 0, 5790, 275], "caption": "%1", "shrink": true, "font": {"size": 14.25}},
+        {"type": "label", "name": "LowLong", "rect": [0, 300, 5790, 275], "caption": "%2", "shrink": true, "font": {"size": 14.25}},
+        {"type": "label", "name": "Plain", "rect": [0, 600, 5790, 275], "caption": "%1", "font": {"size": 14.25}},
+        {"type": "label", "name": "High", "rect": [0, 900, 5790, 400], "caption": "%1", "shrink": true, "font": {"size": 14.25}},
+        {"type": "label", "name": "TooLow", "rect": [0, 1400, 5790, 150], "caption": "%1", "shrink": true, "font": {"size": 14.25}}]})")
+                                .arg(name, longName));
+    const Rendered r = render(l, numberedRows(1));
+    const auto one = [&](const char* control) {
+        const auto items = r.of(control);
+        EXPECT_EQ(items.size(), 1) << control;
+        return items.value(0);
+    };
+    for (const char* control : {"Low", "LowLong"}) {
+        SCOPED_TRACE(control);
+        const DrawItem d = one(control);
+        const QFontMetricsF fm(d.font);
+        EXPECT_LE(fm.height(), d.clip.height());
+        EXPECT_FALSE(d.clipped());
+        EXPECT_LT(d.pointSize, 14.25);
+        EXPECT_EQ(d.font.pixelSize(), int(std::lround(d.pointSize * 20)));
+        // The largest such size: one twip larger would not fit.
+        FontDef larger = l.section("Detail").control(control).font;
+        larger.pointSize = (d.font.pixelSize() + 1) / 20.0;
+        EXPECT_GT(QFontMetricsF(reportFont(larger)).height(), d.clip.height());
+    }
+    EXPECT_EQ(one("Low").text, name);
+    EXPECT_EQ(one("Low").stretch, 100);
+    // A text too wide for the box is narrowed and cut at the smaller size.
+    EXPECT_TRUE(one("LowLong").text.endsWith(QChar(0x2026)));
+    EXPECT_EQ(one("LowLong").stretch, 70);
+
+    EXPECT_DOUBLE_EQ(one("Plain").pointSize, 14.25);
+    EXPECT_TRUE(one("Plain").clipped());
+    EXPECT_DOUBLE_EQ(one("High").pointSize, 14.25);
+    EXPECT_EQ(one("TooLow").font.pixelSize(), 200);   // 70 % of 285, rounded up
+}
