@@ -45,7 +45,8 @@ struct Control {
     Align align = Align::Left;
     Wrap wrap = Wrap::Auto;
     QString breakAfter;            // characters after which a wrapped line may also break
-    bool shrink = false;           // wrapped lines that overflow the box are drawn smaller
+    bool shrink = false;           // text that overflows the box is drawn smaller: wrapped lines until
+                                   // all show, the lines of a box that does not wrap until they fit its height
     int borderStyle = 0;           // 0 none, 1 single
     bool opaque = false;           // background filled with backColor
     QColor backColor = Qt::white;

@@ -316,15 +316,17 @@ private:
 
         QStringList lines;
         if (!wrap) {
-            lines = pars;
+            lines = joinedBeyond(pars, linesShown(fm, box, int(pars.size())));
+            if (c.shrink)
+                shrinkToHeight(c, box, int(lines.size()), def);
         } else {
             lines = wrappedAll(pars, fm, box.width(), c.breakAfter);
             if (c.shrink && linesShown(fm, box, int(lines.size())) < lines.size())
                 shrinkToFit(pars, c, box, def, lines);
-            if (def.pointSize != c.font.pointSize) {
-                font = reportFont(def);
-                fm = QFontMetricsF(font);
-            }
+        }
+        if (def.pointSize != c.font.pointSize) {
+            font = reportFont(def);
+            fm = QFontMetricsF(font);
         }
         const double lineHeight = fm.height();
 
@@ -393,6 +395,48 @@ private:
             ++n;
         }
         return n;
+    }
+
+    // The lines of a box that does not wrap, of which it shows `shown`: those
+    // below would vanish unmarked, so they go on the last line shown, each
+    // break a blank (lines of blanks alone add none); that line is then
+    // narrowed or cut as any other.
+    static QStringList joinedBeyond(QStringList pars, int shown)
+    {
+        if (shown < 1 || shown >= pars.size())
+            return pars;
+        QStringList rest;
+        for (qsizetype i = shown - 1; i < pars.size(); ++i)
+            if (!trimmedRight(pars[i]).isEmpty())
+                rest << pars[i];
+        pars.erase(pars.begin() + (shown - 1), pars.end());
+        pars << rest.join(QLatin1Char(' '));
+        return pars;
+    }
+
+    // A box that does not wrap, lower than its `count` lines: the largest size,
+    // down to the readable one, at which they fit it whole, descents included.
+    static void shrinkToHeight(const Control& c, const QRectF& box, int count, FontDef& def)
+    {
+        const int full = std::max(1, int(std::lround(c.font.pointSize * kTwipsPerPoint)));
+        const int least = std::max(1, int(std::ceil(full * kReadablePercent / 100.0)));
+        const auto fits = [&](int size) {
+            FontDef d = c.font;
+            d.pointSize = double(size) / kTwipsPerPoint;
+            return count * QFontMetricsF(reportFont(d)).height() <= box.height();
+        };
+        if (count < 1 || fits(full))
+            return;
+        int size = least;
+        if (fits(least)) {
+            int lo = least, hi = full;
+            while (hi - lo > 1) {
+                const int mid = (lo + hi) / 2;
+                (fits(mid) ? lo : hi) = mid;
+            }
+            size = lo;
+        }
+        def.pointSize = double(size) / kTwipsPerPoint;
     }
 
     // The largest size, down to the readable one, at which every wrapped line

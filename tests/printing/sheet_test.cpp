@@ -9,6 +9,7 @@
 #include "support/program_folder.h"
 
 #include <QDate>
+#include <QFontMetricsF>
 #include <QSet>
 #include <gtest/gtest.h>
 #include <map>
@@ -220,6 +221,43 @@ TEST(Sheet, PatientValuesPrintWhenFilledAndAsStored)
             }
         }
     }
+}
+
+TEST(Sheet, ThePatientsNameIsDrawnWholeInItsLowBox)
+{
+    // The name's box is lower than its font's line: the letters are drawn
+    // smaller until they fit it, descenders included; the other values keep
+    // their sizes and places.
+    const QString names[] = {"Щерю Дуков", "Гергана Дончева Ушева-Радулова",
+                             "Екатерина-Александра Николаева-Стоянова Хаджиниколова-Попова"};
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        const Rendered r = renderSheet(inputOf({{"EGN", kEgn}, {"Names", name}, {"Tawn", "Пловдив"}, {"UL", "ул.Гладстон 12"}}));
+        const auto items = textItems(r, "Label4");
+        ASSERT_EQ(items.size(), 1);
+        const DrawItem& d = items[0];
+        EXPECT_DOUBLE_EQ(d.clip.top(), kHeaderTop + 615);
+        EXPECT_DOUBLE_EQ(d.clip.height(), 275);
+        EXPECT_LE(QFontMetricsF(d.font).height(), d.clip.height());
+        EXPECT_FALSE(d.clipped());
+        EXPECT_DOUBLE_EQ(d.rect.top(), d.clip.top());
+        EXPECT_LT(d.pointSize, 14.25);
+        EXPECT_GE(d.pointSize, 14.25 * 0.7);
+        if (d.text.endsWith(QChar(0x2026))) {
+            EXPECT_TRUE(name.startsWith(d.text.chopped(1)));
+        } else {
+            EXPECT_EQ(d.text, name);
+        }
+        for (const char* label : {"Label50", "Label5"}) {
+            const auto other = textItems(r, label);
+            ASSERT_EQ(other.size(), 1) << label;
+            EXPECT_DOUBLE_EQ(other[0].pointSize, 12) << label;
+            EXPECT_DOUBLE_EQ(other[0].rect.top(), other[0].clip.top()) << label;
+        }
+    }
+    // The short names at the same size, the longest narrowed, as any long text.
+    EXPECT_EQ(textItems(renderSheet(inputOf({{"Names", names[0]}})), "Label4")[0].stretch, 100);
+    EXPECT_LT(textItems(renderSheet(inputOf({{"Names", names[2]}})), "Label4")[0].stretch, 100);
 }
 
 TEST(Sheet, DigitBoxValuesEndAtTheirLabelsRightEdge)

@@ -290,6 +290,56 @@ TEST_F(ReportRender, CarriageReturnsWrappingAndClipping)
     EXPECT_NEAR(blanks[0].rect.center().x(), kLeft + 3500 + 1005 / 2.0, 0.01);
 }
 
+TEST_F(ReportRender, ALineBreakInABoxOfOneLineIsDrawnAsABlank)
+{
+    // A stored text with a line break, in boxes too low for a second line:
+    // it reads whole on one line, or cut with the mark where it does not fit.
+    // A box of two lines keeps its first break and joins what follows it.
+    const Layout l = layout(R"({"name": "Detail", "kind": "detail", "height": 3000, "controls": [
+        {"type": "textBox", "name": "One", "rect": [0, 0, 5000, 255], "field": "Name"},
+        {"type": "textBox", "name": "Right", "rect": [0, 300, 5000, 255], "field": "Name", "align": "right"},
+        {"type": "textBox", "name": "Narrow", "rect": [0, 600, 500, 255], "field": "Name"},
+        {"type": "textBox", "name": "Two", "rect": [0, 900, 5000, 450], "field": "N", "wrap": false},
+        {"type": "textBox", "name": "Wrapped", "rect": [5500, 0, 3000, 1000], "field": "Name"}]})");
+    const struct {
+        QString stored;
+        QString oneLine;
+    } cases[] = {
+        {"София\r\nцентър", "София център"},
+        {"София\nцентър", "София център"},
+        {"София\rцентър", "София център"},
+        {"\r\nСофия\r\n\r\nцентър\r\n", "София център"},   // empty lines add no blanks
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.stored.toStdString());
+        const Rendered r = render(l, rows({"Name", "N"}, {{k.stored, "първи\r" + k.stored}}));
+        for (const char* box : {"One", "Right"}) {
+            const auto one = r.of(box);
+            ASSERT_EQ(one.size(), 1) << box;
+            EXPECT_EQ(one[0].text, k.oneLine) << box;
+            EXPECT_FALSE(one[0].clipped()) << box;
+        }
+        EXPECT_NEAR(r.of("Right")[0].rect.right(), kLeft + 5000, 0.01);
+
+        const auto narrow = r.of("Narrow");
+        ASSERT_EQ(narrow.size(), 1);
+        ASSERT_TRUE(narrow[0].text.endsWith(QChar(0x2026))) << narrow[0].text.toStdString();
+        EXPECT_TRUE(k.oneLine.startsWith(narrow[0].text.chopped(1)));
+        EXPECT_FALSE(narrow[0].clipped());
+
+        const auto two = r.of("Two");
+        ASSERT_EQ(two.size(), 2);
+        EXPECT_EQ(two[0].text, "първи");
+        EXPECT_EQ(two[1].text, k.oneLine);
+
+        // A box of several lines keeps every break.
+        QStringList wrapped;
+        for (const DrawItem& i : r.of("Wrapped"))
+            wrapped << i.text;
+        EXPECT_EQ(wrapped, QStringList({"София", "център"}));
+    }
+}
+
 TEST_F(ReportRender, PaintedTextStaysInsideItsBox)
 {
     const Layout l = layout(R"({"name": "Detail", "kind": "detail", "height": 600, "controls": [
@@ -643,4 +693,49 @@ TEST_F(ReportRender, AShrinkingBoxDrawsItsWrappedLinesSmallerUntilAllShow)
         EXPECT_LE(i.rect.width(), 2910);
     }
     EXPECT_TRUE(r.of("Flat").isEmpty());   // a box of no height shows nothing
+}
+
+TEST_F(ReportRender, AShrinkingBoxOfOneLineDrawsItsTextSmallerUntilItsLettersFitItsHeight)
+{
+    // 14.25 pt is 285 twips, its line about 318 high: a box of 275 takes the
+    // largest size whose line fits whole; one of 150 would need less than the
+    // readable size, so it gets that and cuts as before.
+    const QString name = "Гергана Дончева Ушева-Радулова";
+    const QString longName = name + " " + name + " " + name;
+    const Layout l = layout(QStringLiteral(R"({"name": "Detail", "kind": "detail", "height": 2000, "controls": [
+        {"type": "label", "name": "Low", "rect": [0, 0, 5790, 275], "caption": "%1", "shrink": true, "font": {"size": 14.25}},
+        {"type": "label", "name": "LowLong", "rect": [0, 300, 5790, 275], "caption": "%2", "shrink": true, "font": {"size": 14.25}},
+        {"type": "label", "name": "Plain", "rect": [0, 600, 5790, 275], "caption": "%1", "font": {"size": 14.25}},
+        {"type": "label", "name": "High", "rect": [0, 900, 5790, 400], "caption": "%1", "shrink": true, "font": {"size": 14.25}},
+        {"type": "label", "name": "TooLow", "rect": [0, 1400, 5790, 150], "caption": "%1", "shrink": true, "font": {"size": 14.25}}]})")
+                                .arg(name, longName));
+    const Rendered r = render(l, numberedRows(1));
+    const auto one = [&](const char* control) {
+        const auto items = r.of(control);
+        EXPECT_EQ(items.size(), 1) << control;
+        return items.value(0);
+    };
+    for (const char* control : {"Low", "LowLong"}) {
+        SCOPED_TRACE(control);
+        const DrawItem d = one(control);
+        const QFontMetricsF fm(d.font);
+        EXPECT_LE(fm.height(), d.clip.height());
+        EXPECT_FALSE(d.clipped());
+        EXPECT_LT(d.pointSize, 14.25);
+        EXPECT_EQ(d.font.pixelSize(), int(std::lround(d.pointSize * 20)));
+        // The largest such size: one twip larger would not fit.
+        FontDef larger = l.section("Detail").control(control).font;
+        larger.pointSize = (d.font.pixelSize() + 1) / 20.0;
+        EXPECT_GT(QFontMetricsF(reportFont(larger)).height(), d.clip.height());
+    }
+    EXPECT_EQ(one("Low").text, name);
+    EXPECT_EQ(one("Low").stretch, 100);
+    // A text too wide for the box is narrowed and cut at the smaller size.
+    EXPECT_TRUE(one("LowLong").text.endsWith(QChar(0x2026)));
+    EXPECT_EQ(one("LowLong").stretch, 70);
+
+    EXPECT_DOUBLE_EQ(one("Plain").pointSize, 14.25);
+    EXPECT_TRUE(one("Plain").clipped());
+    EXPECT_DOUBLE_EQ(one("High").pointSize, 14.25);
+    EXPECT_EQ(one("TooLow").font.pixelSize(), 200);   // 70 % of 285, rounded up
 }
