@@ -23,7 +23,8 @@ if [ ${#missing[@]} -gt 0 ]; then
     if ! command -v sudo >/dev/null 2>&1; then
       echo "Missing packages: ${missing[*]}" >&2
       echo "Install them as root, then run this script again:" >&2
-      echo "  su -c 'apt-get install -y ${missing[*]}'" >&2
+      # On fresh package lists, as below: old ones may name files gone.
+      echo "  su -c 'apt-get update && apt-get install -y ${missing[*]}'" >&2
       exit 1
     fi
     sudo="sudo"

@@ -27,6 +27,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontInfo>
 #include <QThread>
 #include <QTime>
 #include <cerrno>
@@ -35,6 +36,17 @@
 #include <sys/stat.h>
 
 namespace tav {
+
+QFont windowFont(const QFont& systemDefault)
+{
+    if (!QFontInfo(systemDefault).fixedPitch())
+        return systemDefault;
+    QFont sans = systemDefault;
+    sans.setFamily(QStringLiteral("Liberation Sans"));
+    sans.setStyleHint(QFont::SansSerif);
+    // Without Liberation Sans as well, the system's choice stands.
+    return QFontInfo(sans).fixedPitch() ? systemDefault : sans;
+}
 
 QString programFolderFromArguments(const QStringList& arguments)
 {
@@ -129,6 +141,10 @@ void LoadCurrentDoctor(const StartupHooks& hooks, std::unique_ptr<frmMain>& main
 
 std::unique_ptr<frmMain> loadProgram(const QString& folder, const StartupHooks& hooks)
 {
+    // Before the first window, the splash: every window, menu and message
+    // takes it.
+    if (const QFont font = windowFont(QApplication::font()); font != QApplication::font())
+        QApplication::setFont(font);
     setProgramFolder(folder);
     // The one-off upgrade after an update of the program takes seconds on a
     // large practice: the splash comes first and says what is going on.

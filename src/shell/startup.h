@@ -3,6 +3,7 @@
 // runProgram does it all; the steps are apart so tests and the benchmark run
 // them on their own.
 
+#include <QFont>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -27,6 +28,11 @@ struct StartupHooks {
 // What the splash says while the databases are brought to this version.
 inline const QString kUpgradeNotice = QStringLiteral("Обновяване на базата данни...");
 
+// The windows' font: the system's default, unless that is fixed-pitch (where
+// the Liberation fonts are the only ones, sans-serif resolves to Liberation
+// Mono), then Liberation Sans of the same size.
+QFont windowFont(const QFont& systemDefault);
+
 // --folder DIR, else the user's application data folder.
 QString programFolderFromArguments(const QStringList& arguments);
 
@@ -45,8 +51,8 @@ void showSplashUntilNextSecond(const std::function<int()>& clockSecond = {});
 // was refused). Throws db::DbError.
 void LoadCurrentDoctor(const StartupHooks& hooks, std::unique_ptr<frmMain>& main);
 
-// Everything up to a loaded, not yet shown main window; nullptr when the
-// login ended the program. Throws db::DbError.
+// Everything up to a loaded, not yet shown main window, the windows' font
+// first; nullptr when the login ended the program. Throws db::DbError.
 std::unique_ptr<frmMain> loadProgram(const QString& folder, const StartupHooks& hooks = {});
 
 // The program: folder, databases, splash, first doctor, main window, event loop.

@@ -13,6 +13,7 @@
 #include "shell/startup.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -20,6 +21,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontInfo>
 #include <QLabel>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -126,6 +128,43 @@ TEST_F(StartupTest, AFolderTheProgramMakesIsTheOwnersAloneWhateverTheUmask)
     ASSERT_TRUE(QFile::setPermissions(base.file("new/practice"), QFileDevice::Permissions(0x7755)));
     tav::openProgramFolder(base.file("new/practice"));
     EXPECT_EQ(testing_support::modeOf(base.file("new/practice")), 0755);
+}
+
+// Where the Liberation fonts are the only ones, the system's sans-serif is
+// Liberation Mono: the windows get Liberation Sans instead. A proportional
+// default stays the system's.
+TEST_F(StartupTest, TheWindowsGetAProportionalFontWhereTheSystemDefaultIsFixedPitch)
+{
+    const QFont mono(QStringLiteral("Liberation Mono"), 9);
+    ASSERT_TRUE(QFontInfo(mono).fixedPitch());
+    const QFont chosen = tav::windowFont(mono);
+    EXPECT_EQ(QFontInfo(chosen).family().toStdString(), "Liberation Sans");
+    EXPECT_FALSE(QFontInfo(chosen).fixedPitch());
+    EXPECT_EQ(chosen.pointSizeF(), 9.0);
+    for (const char* family : {"Liberation Sans", "Liberation Serif", "Liberation Sans Narrow"}) {
+        const QFont proportional(QString::fromLatin1(family), 10);
+        EXPECT_EQ(tav::windowFont(proportional), proportional) << family;
+    }
+
+    // The start-up gives it to every window, from the splash on.
+    struct KeepFont {
+        QFont before = QApplication::font();
+        ~KeepFont() { QApplication::setFont(before); }
+    } keep;
+    QApplication::setFont(mono);
+    TestFolder folder;
+    addDoctor(QStringLiteral("Мария Иванова"), QStringLiteral("2200001"));
+    auto w = tav::loadProgram(folder.path(), hooks(QStringLiteral("Мария Иванова")));
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(QFontInfo(QApplication::font()).family().toStdString(), "Liberation Sans");
+    EXPECT_EQ(QFontInfo(w->font()).family().toStdString(), "Liberation Sans");
+    EXPECT_FALSE(QFontInfo(w->font()).fixedPitch());
+    const QString dir = qEnvironmentVariable("TAV_SCREENSHOTS");
+    if (!dir.isEmpty()) {
+        w->show();
+        w->grab().save(dir + "/main-window-font.png");
+        w->hide();
+    }
 }
 
 TEST_F(StartupTest, AnEmptyDoctorsTableShowsTheRegisterFirstThenTheLogin)
