@@ -207,6 +207,9 @@ ExportResult ExportReportXml(const QString& start, const QString& stop, const Ex
     const QHash<QString, db::Rows> pathways = byKey("Path", true);
     const QHash<QString, db::Rows> investigations = byKey("Invest", true);
     const QHash<QString, db::Rows> specialists = byKey("Spec", true);
+    // All the report needs is read: another copy's save need not wait while
+    // the files are written.
+    reading.commit();
     const auto firstOf = [](const QHash<QString, db::Rows>& rows, const QString& key) -> std::optional<db::Row> {
         const auto it = rows.constFind(key);
         if (it == rows.constEnd() || it->isEmpty())
@@ -247,7 +250,6 @@ ExportResult ExportReportXml(const QString& start, const QString& stop, const Ex
         write(file, entryLines(e), bytes);
     }
     write(file, reportTail(), bytes);
-    reading.commit();
     // Out before the UTF-8 copy is written, which is then never the older.
     file.flush();
 

@@ -37,8 +37,10 @@ struct ExportResult {
 
 // The logged-in doctor's sheets from `start` to `stop` (MM/DD/YYYY, both
 // days included) into Report.xml, then Report_UTF8.xml. Sets CurrentUserUIN
-// from the practice row when there is one. Throws db::DbError; on failure
-// the files of the earlier run stay whole.
+// from the practice row when there is one. The period is read in one
+// transaction that ends before the files are written, so another copy's
+// save waits only for the reading. Throws db::DbError; on failure the files
+// of the earlier run stay whole.
 ExportResult ExportReportXml(const QString& start, const QString& stop, const ExportProgress& progress = {});
 
 // `target` = UTF-8 byte-order mark + `source` read as Windows-1251, in
