@@ -1,7 +1,9 @@
 #pragma once
 // Writing the fund's monthly report: Report.xml in Windows-1251 and its
 // UTF-8 copy Report_UTF8.xml, both in the program folder, readable by the
-// user alone. Each file is replaced whole or left as it was.
+// user alone. Each file is replaced whole or left as it was, and the two
+// go in place together under a hold of the folder that every copy takes
+// for them: the pair is one export's.
 
 #include <QByteArray>
 #include <QDate>
@@ -47,9 +49,10 @@ ExportResult ExportReportXml(const QString& start, const QString& stop, const Ex
 // UTF-8. The target is replaced only once complete. Throws db::DbError.
 void ConvertFileToUtf8(const QString& source, const QString& target);
 
-// A run cut off between the two replaces leaves a new Report.xml beside the
-// old Report_UTF8.xml: when Report_UTF8.xml is missing or older than
-// Report.xml in the folder, it is written anew from it. Throws db::DbError.
+// A run cut off between the two replaces leaves a new Report.xml beside an
+// older Report_UTF8.xml: when Report_UTF8.xml is missing or older than
+// Report.xml in the folder, it is written anew from it, under the folder's
+// hold (waiting for another copy placing its pair). Throws db::DbError.
 void mendReportPair(const QString& folder);
 
 // Windows-1251 bytes of `text`; a character the code page lacks, and a
