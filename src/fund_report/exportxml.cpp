@@ -102,17 +102,6 @@ private:
     int fd_;
 };
 
-// Under the hold: Report_UTF8.xml written anew from Report.xml when it is
-// missing or older.
-void mendHeld(const QDir& dir)
-{
-    const QFileInfo report(dir.filePath(kReportFileName));
-    const QFileInfo utf8(dir.filePath(kReportUtf8FileName));
-    if (!report.isFile() || (utf8.exists() && utf8.lastModified() >= report.lastModified()))
-        return;
-    ConvertFileToUtf8(report.filePath(), utf8.filePath());
-}
-
 // The modification time of a file (through a link), set; false when it
 // cannot be.
 bool setModified(const QString& path, const timespec& when)
@@ -169,7 +158,12 @@ void mendReportPair(const QString& folder)
 {
     // Never halfway through another copy's placing of its pair.
     FolderHold hold(folder);
-    mendHeld(QDir(folder));
+    const QDir dir(folder);
+    const QFileInfo report(dir.filePath(kReportFileName));
+    const QFileInfo utf8(dir.filePath(kReportUtf8FileName));
+    if (!report.isFile() || (utf8.exists() && utf8.lastModified() >= report.lastModified()))
+        return;
+    ConvertFileToUtf8(report.filePath(), utf8.filePath());
 }
 
 ExportResult ExportReportXml(const QString& start, const QString& stop, const ExportProgress& progress)
@@ -312,7 +306,8 @@ ExportResult ExportReportXml(const QString& start, const QString& stop, const Ex
         // after them. The last run's Report_UTF8.xml is first dated back
         // (to the start of the epoch), so that a run killed between the two
         // leaves it older than the new Report.xml, and the next start-up or
-        // export writes it anew.
+        // export writes it anew: as written, it may be the newer, when
+        // another copy's export ended after this one wrote Report.xml.
         FolderHold hold(ProgramFolder);
         struct stat was {};
         const bool datedBack = ::stat(QFile::encodeName(utf8Path).constData(), &was) == 0
