@@ -18,8 +18,13 @@
 #include <QStringEncoder>
 #include <algorithm>
 #include <bitset>
+#include <cerrno>
+#include <fcntl.h>
 #include <memory>
 #include <optional>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace tav::fund_report {
 
@@ -71,6 +76,40 @@ QByteArray utf8Of(const QByteArray& windows1251)
     return QByteArray("\xEF\xBB\xBF") + text.toUtf8();
 }
 
+// The program folder held by this copy: the report pair is put in place and
+// mended only under it, so that no copy meets the files of two exports. A
+// lock on the folder itself, as the start-up's renewal of data.mdb takes: no
+// file of its own. Where the file system has no such locks (a network
+// folder) the work goes on unheld.
+class FolderHold {
+public:
+    explicit FolderHold(const QString& folder)
+        : fd_(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+    {
+        if (fd_ >= 0)
+            while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+            }
+    }
+    ~FolderHold()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    FolderHold(const FolderHold&) = delete;
+    FolderHold& operator=(const FolderHold&) = delete;
+
+private:
+    int fd_;
+};
+
+// The modification time of a file (through a link), set; false when it
+// cannot be.
+bool setModified(const QString& path, const timespec& when)
+{
+    const timespec times[2] = {{0, UTIME_OMIT}, when};
+    return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0;
+}
+
 struct Sheet {
     QString egn;
     QString listId;
@@ -117,6 +156,8 @@ void ConvertFileToUtf8(const QString& source, const QString& target)
 
 void mendReportPair(const QString& folder)
 {
+    // Never halfway through another copy's placing of its pair.
+    FolderHold hold(folder);
     const QDir dir(folder);
     const QFileInfo report(dir.filePath(kReportFileName));
     const QFileInfo utf8(dir.filePath(kReportUtf8FileName));
@@ -207,6 +248,9 @@ ExportResult ExportReportXml(const QString& start, const QString& stop, const Ex
     const QHash<QString, db::Rows> pathways = byKey("Path", true);
     const QHash<QString, db::Rows> investigations = byKey("Invest", true);
     const QHash<QString, db::Rows> specialists = byKey("Spec", true);
+    // All the report needs is read: another copy's save need not wait while
+    // the files are written.
+    reading.commit();
     const auto firstOf = [](const QHash<QString, db::Rows>& rows, const QString& key) -> std::optional<db::Row> {
         const auto it = rows.constFind(key);
         if (it == rows.constEnd() || it->isEmpty())
@@ -247,7 +291,6 @@ ExportResult ExportReportXml(const QString& start, const QString& stop, const Ex
         write(file, entryLines(e), bytes);
     }
     write(file, reportTail(), bytes);
-    reading.commit();
     // Out before the UTF-8 copy is written, which is then never the older.
     file.flush();
 
@@ -258,8 +301,26 @@ ExportResult ExportReportXml(const QString& start, const QString& stop, const Ex
     result.utf8 = utf8Of(bytes);
     utf8.write(result.utf8);
     utf8.flush();
-    file.commit();
-    utf8.commit();
+    {
+        // Both go in place under the hold, another copy's pair before or
+        // after them. The last run's Report_UTF8.xml is first dated back
+        // (to the start of the epoch), so that a run killed between the two
+        // leaves it older than the new Report.xml, and the next start-up or
+        // export writes it anew: as written, it may be the newer, when
+        // another copy's export ended after this one wrote Report.xml.
+        FolderHold hold(ProgramFolder);
+        struct stat was {};
+        const bool datedBack = ::stat(QFile::encodeName(utf8Path).constData(), &was) == 0
+            && setModified(utf8Path, timespec{0, 0});
+        try {
+            file.commit();
+        } catch (const db::DbError&) {
+            if (datedBack)
+                setModified(utf8Path, was.st_mtim);
+            throw;
+        }
+        utf8.commit();
+    }
     result.entries = n;
     if (header.practice)
         CurrentUserUIN = trimBlanks(header.practice->text(QStringLiteral("UserUIN")));

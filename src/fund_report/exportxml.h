@@ -1,7 +1,9 @@
 #pragma once
 // Writing the fund's monthly report: Report.xml in Windows-1251 and its
 // UTF-8 copy Report_UTF8.xml, both in the program folder, readable by the
-// user alone. Each file is replaced whole or left as it was.
+// user alone. Each file is replaced whole or left as it was, and the two
+// go in place together under a hold of the folder that every copy takes
+// for them: the pair is one export's.
 
 #include <QByteArray>
 #include <QDate>
@@ -37,17 +39,20 @@ struct ExportResult {
 
 // The logged-in doctor's sheets from `start` to `stop` (MM/DD/YYYY, both
 // days included) into Report.xml, then Report_UTF8.xml. Sets CurrentUserUIN
-// from the practice row when there is one. Throws db::DbError; on failure
-// the files of the earlier run stay whole.
+// from the practice row when there is one. The period is read in one
+// transaction that ends before the files are written, so another copy's
+// save waits only for the reading. Throws db::DbError; on failure the files
+// of the earlier run stay whole.
 ExportResult ExportReportXml(const QString& start, const QString& stop, const ExportProgress& progress = {});
 
 // `target` = UTF-8 byte-order mark + `source` read as Windows-1251, in
 // UTF-8. The target is replaced only once complete. Throws db::DbError.
 void ConvertFileToUtf8(const QString& source, const QString& target);
 
-// A run cut off between the two replaces leaves a new Report.xml beside the
-// old Report_UTF8.xml: when Report_UTF8.xml is missing or older than
-// Report.xml in the folder, it is written anew from it. Throws db::DbError.
+// A run cut off between the two replaces leaves a new Report.xml beside an
+// older Report_UTF8.xml: when Report_UTF8.xml is missing or older than
+// Report.xml in the folder, it is written anew from it, under the folder's
+// hold (waiting for another copy placing its pair). Throws db::DbError.
 void mendReportPair(const QString& folder);
 
 // Windows-1251 bytes of `text`; a character the code page lacks, and a

@@ -7,9 +7,10 @@ namespace tav {
 
 // The program's own temporary files and work folders that nobody holds are
 // removed (a work folder only while it holds nothing but the program's work
-// database), and nothing else; a Report_UTF8.xml older than Report.xml is
-// written anew from it. Never throws: what cannot be done now
-// is done, or said, by the report that needs it.
+// database), and nothing else; a Report_UTF8.xml missing or older than
+// Report.xml is written anew from it, after another copy's placing of its
+// report pair. Never throws: what cannot be done now is done, or said, by
+// the report that needs it.
 void tidyProgramFolder();
 
 // This copy's work folder, once the databases are there; a start that fails
