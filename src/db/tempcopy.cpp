@@ -34,8 +34,8 @@ QString systemError(int error)
 DbError fileError(const QString& message, const QString& path, int error)
 {
     if (error == ENOSPC || error == EDQUOT)
-        return DbError(kMsgDiskFull, native(path) + QStringLiteral(": ") + systemError(error));
-    return DbError(message, native(path) + QStringLiteral(": ") + systemError(error));
+        return DbError(kMsgDiskFull, native(path));
+    return DbError(message, native(path) + QStringLiteral(": ") + fileErrorReason(error));
 }
 
 bool sameFile(int fd, const QString& path)
@@ -157,6 +157,30 @@ const QRegularExpression& ownTempName()
 const QString kJournal = QStringLiteral("-journal");
 
 } // namespace
+
+QString fileErrorReason(int error)
+{
+    switch (error) {
+    case ENOENT:
+        return QStringLiteral("Папката не съществува");
+    case ENOTDIR:
+        return QStringLiteral("Част от пътя не е папка");
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("Няма права за запис");
+    case EROFS:
+        return QStringLiteral("Дискът е само за четене");
+    case ENOSPC:
+    case EDQUOT:
+        return kMsgDiskFull;
+    case ENAMETOOLONG:
+        return QStringLiteral("Името на файла е твърде дълго");
+    case EISDIR:
+        return QStringLiteral("Това е папка, а не файл");
+    default:
+        return systemError(error);
+    }
+}
 
 bool isOwnTempName(const QString& fileName)
 {
@@ -348,7 +372,7 @@ void WholeFile::fail(int error)
     const QString where = native(shown_);
     if (error == ENOSPC || error == EDQUOT)
         throw DbError(failure_, kMsgDiskFull + QStringLiteral(": ") + where);
-    throw DbError(failure_, where + QStringLiteral(": ") + systemError(error));
+    throw DbError(failure_, where + QStringLiteral(": ") + fileErrorReason(error));
 }
 
 void WholeFile::write(const QByteArray& bytes)

@@ -17,6 +17,11 @@ namespace tav::db {
 // What every temporary name of the program carries.
 inline const QString kOwnTempMarker = QStringLiteral(".tavlinora-tmp-");
 
+// Why a file could not be written, for the user: the usual causes (no such
+// folder, no permission, a read-only or full disk, a name too long) in
+// Bulgarian, others in the system's words.
+QString fileErrorReason(int error);
+
 // True for a name the program gives its temporary files and folders:
 // ".NAME.tavlinora-tmp-XXXXXX" (X a letter or a digit).
 bool isOwnTempName(const QString& fileName);
