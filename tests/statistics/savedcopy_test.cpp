@@ -25,6 +25,12 @@ namespace {
 
 const QByteArray kReport = QByteArrayLiteral("\xEF\xBB\xBF<?xml version=\"1.0\"?><report/>");
 
+QByteArray bytesOf(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
 // What the user is told when the copy cannot be saved there; "" when it was saved.
 QString saving(const QString& target)
 {
@@ -44,6 +50,16 @@ protected:
 };
 
 } // namespace
+
+TEST_F(SavedCopy, NamesAsLongAsTheFileSystemTakesSaveAsBefore)
+{
+    for (const QString& name : {QString(125, QChar(0x0430)) + QStringLiteral("1.xml"),     // 255 bytes
+                                QString(115, QChar(0x0436)) + QStringLiteral(".xml")}) {   // 234 bytes
+        EXPECT_EQ(saving(at(name)).toStdString(), "") << QFile::encodeName(name).size();
+        EXPECT_EQ(bytesOf(at(name)), kReport);
+    }
+    EXPECT_EQ(QDir(place_.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
+}
 
 TEST_F(SavedCopy, AFailedSaveSaysWhyInBulgarianAndNamesTheFile)
 {
