@@ -387,6 +387,8 @@ WholeFile::WholeFile(const QString& path, const QString& failure) : shown_(path)
         fail(EACCES);
     if (!nameFits(info))
         fail(ENAMETOOLONG);
+    // What a killed write left there, unless another copy is writing it now.
+    removeStaleTempFiles(info.absolutePath());
     const Made made = makeHeldFile(info.absolutePath(), info.fileName());
     if (made.fd < 0)
         fail(made.error);

@@ -91,7 +91,9 @@ QStringList removeStaleFolders(const QString& parent, const QString& name, const
 // temporary file of the program's own beside it, synced and moved over the
 // old file at the commit; a link named as the file is followed to its
 // target. Every failure is a DbError of `failure`, a full disk named as
-// such; the old file then stays as it was, and the temporary one goes.
+// such; the old file then stays as it was, and the temporary one goes. What
+// a killed write left in that folder (the program's temporary files that
+// nobody holds) goes as a write begins there.
 class WholeFile {
 public:
     WholeFile(const QString& path, const QString& failure);

@@ -31,6 +31,13 @@ QByteArray bytesOf(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+void make(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
+    f.write(bytes);
+}
+
 // What the user is told when the copy cannot be saved there; "" when it was saved.
 QString saving(const QString& target)
 {
@@ -50,6 +57,39 @@ protected:
 };
 
 } // namespace
+
+TEST_F(SavedCopy, ASaveRemovesWhatAKilledSaveLeftThereNotWhatAnotherCopyIsMakingNorTheUsersFiles)
+{
+    // Last month's save, killed while it wrote: the whole report, hidden.
+    make(at(".2300012345-022010.xml.tavlinora-tmp-Q1w2E3"), QByteArray(300000, 'x'));
+    // A backup killed there, with the engine's journal beside it.
+    make(at(".practice.arh.tavlinora-tmp-a1B2c3"), "archive");
+    make(at(".practice.arh.tavlinora-tmp-a1B2c3-journal"), "journal");
+    // The user's files, however like ours their names look.
+    const QStringList users = {".notes", ".report.xml.tavlinora-tmp-1234567", ".tavlinora-tmp-Q1w2E3",
+                               "report.xml.tavlinora-tmp-Q1w2E3", "2300012345-022010.xml", ".x.tavlinora-tmp-ab"};
+    for (const QString& name : users)
+        make(at(name), name.toUtf8());
+    // The report another copy is saving there now.
+    std::optional<db::WholeFile> other(std::in_place, at("his.xml"), QStringLiteral("failed"));
+    const QStringList before = QDir(place_.path()).entryList({".his.xml.*"}, QDir::Files | QDir::Hidden);
+    ASSERT_EQ(before.size(), 1);
+
+    EXPECT_EQ(saving(at("2300012345-032010.xml")).toStdString(), "");
+    EXPECT_EQ(bytesOf(at("2300012345-032010.xml")), kReport);
+    QStringList expected = users;
+    expected << before.first() << "2300012345-032010.xml";
+    expected.sort();
+    EXPECT_EQ(QDir(place_.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name).join(' ').toStdString(),
+              expected.join(' ').toStdString());
+    for (const QString& name : users)
+        EXPECT_EQ(bytesOf(at(name)), name.toUtf8()) << name.toStdString();
+
+    other->write("his report");
+    other->commit();
+    other.reset();
+    EXPECT_EQ(bytesOf(at("his.xml")), QByteArray("his report"));
+}
 
 TEST_F(SavedCopy, NamesAsLongAsTheFileSystemTakesSaveAsBefore)
 {
