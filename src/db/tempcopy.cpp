@@ -34,9 +34,11 @@ QString systemError(int error)
 DbError fileError(const QString& message, const QString& path, int error)
 {
     if (error == ENOSPC || error == EDQUOT)
-        return DbError(kMsgDiskFull, native(path) + QStringLiteral(": ") + systemError(error));
-    return DbError(message, native(path) + QStringLiteral(": ") + systemError(error));
+        return DbError(kMsgDiskFull, native(path));
+    return DbError(message, native(path) + QStringLiteral(": ") + fileErrorReason(error));
 }
+
+const QString kJournal = QStringLiteral("-journal");
 
 bool sameFile(int fd, const QString& path)
 {
@@ -120,6 +122,38 @@ bool holdMade(int fd, const QString& path)
     return held && sameFile(fd, path);
 }
 
+// The longest name, in bytes, the file system of `folder` takes.
+long nameLimit(const QString& folder)
+{
+    const long limit = ::pathconf(QFile::encodeName(folder).constData(), _PC_NAME_MAX);
+    return limit > 0 ? limit : 255;
+}
+
+// Whether the file system takes the name: refused before anything is
+// written under a temporary name that fits.
+bool nameFits(const QFileInfo& target)
+{
+    return QFile::encodeName(target.fileName()).size() <= nameLimit(target.absolutePath());
+}
+
+// The start of a temporary name: `name`, cut short where the whole would
+// pass the file system's limit on a name, with room for the engine's journal
+// beside it. Cut by bytes as the file system counts them, between two
+// letters. A FAT stick counts its 255 in UTF-16 units and says it takes
+// more: no name goes past 255 bytes, which never pass 255 such units.
+QString tempStem(const QString& folder, const QString& name)
+{
+    const long limit = std::min(nameLimit(folder), 255L);
+    const QByteArray bytes = QFile::encodeName(name);
+    const qsizetype room = limit - (1 + kOwnTempMarker.size() + 6 + kJournal.size());
+    if (bytes.size() <= room || room < 1)
+        return name;
+    qsizetype cut = room;
+    while (cut > 0 && (uchar(bytes[cut]) & 0xC0) == 0x80)   // within a UTF-8 letter
+        --cut;
+    return cut > 0 ? QFile::decodeName(bytes.left(cut)) : name;
+}
+
 struct Made {
     int fd = -1;
     QString path;
@@ -131,8 +165,9 @@ struct Made {
 Made makeHeldFile(const QString& folder, const QString& name)
 {
     const QDir dir(folder);
+    const QString stem = tempStem(folder, name);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const QString path = dir.filePath(QLatin1Char('.') + name + kOwnTempMarker + randomTail());
+        const QString path = dir.filePath(QLatin1Char('.') + stem + kOwnTempMarker + randomTail());
         const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
                               S_IRUSR | S_IWUSR);
         if (fd < 0) {
@@ -154,9 +189,31 @@ const QRegularExpression& ownTempName()
     return re;
 }
 
-const QString kJournal = QStringLiteral("-journal");
-
 } // namespace
+
+QString fileErrorReason(int error)
+{
+    switch (error) {
+    case ENOENT:
+        return QStringLiteral("Папката не съществува");
+    case ENOTDIR:
+        return QStringLiteral("Част от пътя не е папка");
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("Няма права за запис");
+    case EROFS:
+        return QStringLiteral("Дискът е само за четене");
+    case ENOSPC:
+    case EDQUOT:
+        return kMsgDiskFull;
+    case ENAMETOOLONG:
+        return QStringLiteral("Името на файла е твърде дълго");
+    case EISDIR:
+        return QStringLiteral("Това е папка, а не файл");
+    default:
+        return systemError(error);
+    }
+}
 
 bool isOwnTempName(const QString& fileName)
 {
@@ -166,6 +223,9 @@ bool isOwnTempName(const QString& fileName)
 TempCopy::TempCopy(const QString& finalPath)
 {
     const QFileInfo target(finalPath);
+    if (!nameFits(target))
+        throw fileError(QStringLiteral("Копието не може да бъде поставено на мястото си"), target.absoluteFilePath(),
+                        ENAMETOOLONG);
     const Made made = makeHeldFile(target.absolutePath(), target.fileName());
     if (made.fd < 0)
         throw fileError(QStringLiteral("Временното копие не може да бъде създадено"), target.absolutePath(), made.error);
@@ -325,6 +385,10 @@ WholeFile::WholeFile(const QString& path, const QString& failure) : shown_(path)
         fail(EISDIR);
     if (info.exists() && !info.isWritable())
         fail(EACCES);
+    if (!nameFits(info))
+        fail(ENAMETOOLONG);
+    // What a killed write left there, unless another copy is writing it now.
+    removeStaleTempFiles(info.absolutePath());
     const Made made = makeHeldFile(info.absolutePath(), info.fileName());
     if (made.fd < 0)
         fail(made.error);
@@ -348,7 +412,7 @@ void WholeFile::fail(int error)
     const QString where = native(shown_);
     if (error == ENOSPC || error == EDQUOT)
         throw DbError(failure_, kMsgDiskFull + QStringLiteral(": ") + where);
-    throw DbError(failure_, where + QStringLiteral(": ") + systemError(error));
+    throw DbError(failure_, where + QStringLiteral(": ") + fileErrorReason(error));
 }
 
 void WholeFile::write(const QByteArray& bytes)

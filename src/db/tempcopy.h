@@ -17,6 +17,11 @@ namespace tav::db {
 // What every temporary name of the program carries.
 inline const QString kOwnTempMarker = QStringLiteral(".tavlinora-tmp-");
 
+// Why a file could not be written, for the user: the usual causes (no such
+// folder, no permission, a read-only or full disk, a name too long) in
+// Bulgarian, others in the system's words.
+QString fileErrorReason(int error);
+
 // True for a name the program gives its temporary files and folders:
 // ".NAME.tavlinora-tmp-XXXXXX" (X a letter or a digit).
 bool isOwnTempName(const QString& fileName);
@@ -86,7 +91,9 @@ QStringList removeStaleFolders(const QString& parent, const QString& name, const
 // temporary file of the program's own beside it, synced and moved over the
 // old file at the commit; a link named as the file is followed to its
 // target. Every failure is a DbError of `failure`, a full disk named as
-// such; the old file then stays as it was, and the temporary one goes.
+// such; the old file then stays as it was, and the temporary one goes. What
+// a killed write left in that folder (the program's temporary files that
+// nobody holds) goes as a write begins there.
 class WholeFile {
 public:
     WholeFile(const QString& path, const QString& failure);

@@ -76,6 +76,23 @@ TEST_F(BackupTest, BackupAndRestoreRoundTrip)
     EXPECT_TRUE(strays(folder_.path()).isEmpty());
 }
 
+TEST_F(BackupTest, AnArchiveNamedAsLongAsTheFileSystemTakesIsMade)
+{
+    QTemporaryDir stick;
+    for (const QString& name : {QString(124, QChar(0x0430)) + QStringLiteral("1.arh.1"),    // 255 bytes
+                                QString(115, QChar(0x0436)) + QStringLiteral(".arh")}) {   // 234 bytes
+        const QString archive = QDir(stick.path()).filePath(name);
+        try {
+            tav::backup::backupDatabase(archive);
+        } catch (const tav::db::DbError& e) {
+            ADD_FAILURE() << QFile::encodeName(name).size() << " bytes: " << e.userText().toStdString();
+        }
+        EXPECT_EQ(contentOf(archive).toStdString(), contentOf(tav::DatabasePath).toStdString());
+    }
+    EXPECT_TRUE(strays(stick.path()).isEmpty()) << strays(stick.path()).join(' ').toStdString();
+    EXPECT_EQ(QDir(stick.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
+}
+
 TEST_F(BackupTest, BackupReplacesAnExistingFileWithoutAsking)
 {
     const QString archive = folder_.file("practice.arh");

@@ -316,11 +316,12 @@ TEST_F(StartupCopiesTest, WhatAKilledExportLeftIsTidiedAndReportXmlKept)
         + QByteArray("\xC8\xE2\xE0\xED") + "</name>\r\n";   // "Иван" in Windows-1251
     write("Report.xml", report, 60);
     write("Report_UTF8.xml", "\xEF\xBB\xBFlast month", 3600);
-    write(".Report.xml.tavlinora-tmp-Xq3bKt", "cut off", 60);
-    write(".Report_UTF8.xml.tavlinora-tmp-pR7sDw", "cut off", 60);
-    // One another copy is writing now.
+    // One another copy is writing now (begun first: a write tidies what a
+    // killed one left).
     std::optional<tav::db::WholeFile> writing(std::in_place, folder.file("Report.xml"), QStringLiteral("failed"));
     writing->write("being written");
+    write(".Report.xml.tavlinora-tmp-Xq3bKt", "cut off", 60);
+    write(".Report_UTF8.xml.tavlinora-tmp-pR7sDw", "cut off", 60);
     const QStringList temporary = QDir(folder.path()).entryList({".Report.xml.tavlinora-tmp-*"}, QDir::Files | QDir::Hidden);
     ASSERT_EQ(temporary.size(), 2);
     const QString held = temporary[0] == ".Report.xml.tavlinora-tmp-Xq3bKt" ? temporary[1] : temporary[0];
