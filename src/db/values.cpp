@@ -15,6 +15,25 @@ QString trimBlanks(const QString& s)
     return s.mid(b, e - b);
 }
 
+bool isBlankEgn(const QString& egn)
+{
+    return std::all_of(egn.begin(), egn.end(), [](QChar c) { return c.isSpace(); });
+}
+
+QString blankEgnSql(const QString& column)
+{
+    // SQLite's trim() takes the set of characters to remove: every one that
+    // QChar::isSpace() calls white space, by its code.
+    static const QString codes = [] {
+        QStringList list;
+        for (char32_t u = 0; u <= 0x10FFFF; ++u)
+            if (QChar::isSpace(u))
+                list << QString::number(u);
+        return list.join(QLatin1Char(','));
+    }();
+    return QStringLiteral("trim(ifnull(%1, ''), char(%2)) = ''").arg(column, codes);
+}
+
 QVariant nullIfEmpty(const QString& s)
 {
     return s.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(s);

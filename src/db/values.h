@@ -13,6 +13,14 @@ namespace tav {
 // Removes blanks (U+0020) at both ends; other white space stays.
 QString trimBlanks(const QString& s);
 
+// An EGN that names nobody: Null (read as ""), empty, or white space alone,
+// any Unicode white space (TAB, CR, LF, no-break space...). Only the decision
+// "no EGN": a filled EGN is trimmed and compared as before.
+bool isBlankEgn(const QString& egn);
+// The same rule as an SQL condition on `column`, for queries that pick the
+// rows without an EGN.
+QString blankEgnSql(const QString& column);
+
 // An empty text is stored as NULL; a NULL reads back as "".
 QVariant nullIfEmpty(const QString& s);
 QString textOf(const QVariant& v);

@@ -199,7 +199,9 @@ ExportResult ExportReportXml(const QString& start, const QString& stop, const Ex
     QHash<QString, qsizetype> sheetIndex;
     QSet<QString> noNumberSeen;
     for (const db::Row& r : rows) {
-        const QString egn = r.text(QStringLiteral("EGN"));
+        // Every blank EGN is the one "no EGN": a sheet of such rows is named once.
+        const QString stored = r.text(QStringLiteral("EGN"));
+        const QString egn = isBlankEgn(stored) ? QString() : stored;
         const QString listId = r.text(QStringLiteral("ListID"));
         const QDate date = dateFromIso(r.value(QStringLiteral("Data")));
         const qint64 recId = r.value(QStringLiteral("RecID")).toLongLong();
@@ -263,7 +265,7 @@ ExportResult ExportReportXml(const QString& start, const QString& stop, const Ex
     for (const Sheet& s : sheets) {
         // A row without an EGN bills nobody, even where older data holds a
         // patient row of an empty EGN: the counts leave it out alike.
-        if (!trimBlanks(s.egn).isEmpty() && patients.contains(s.egn))
+        if (!isBlankEgn(s.egn) && patients.contains(s.egn))
             written.push_back(&s);
         else
             result.skipped.push_back({s.egn, s.listId, s.firstDate, true});
@@ -333,7 +335,7 @@ QString skippedMessage(const QVector<SkippedSheet>& skipped)
     QStringList lines{QStringLiteral("Не са включени в отчета:")};
     for (int i = 0; i < skipped.size() && i < kShown; ++i) {
         const SkippedSheet& s = skipped[i];
-        const QString egn = trimBlanks(s.egn).isEmpty() ? QStringLiteral("(без ЕГН)") : s.egn;
+        const QString egn = isBlankEgn(s.egn) ? QStringLiteral("(без ЕГН)") : s.egn;
         if (s.noPatient)
             lines << QStringLiteral("ЕГН %1, лист %2, %3 - няма пациент с това ЕГН")
                          .arg(egn, s.listId, toDDMMYYYY(s.date));

@@ -214,7 +214,7 @@ QString PatientRecord::newPatientRefusal() const
 {
     if (state_ != State::NewRow)
         return QStringLiteral("Няма започнат нов картон за запис");
-    if (trimBlanks(pacients_.text("EGN")).isEmpty())
+    if (isBlankEgn(pacients_.text("EGN")))
         return QStringLiteral("Липсва ЕГН на пациента");
     // A patient without names is found by no search and named on no sheet.
     if (trimBlanks(pacients_.text("Names")).isEmpty())

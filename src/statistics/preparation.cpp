@@ -8,7 +8,6 @@
 #include <QHash>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <algorithm>
 #include <array>
 
 namespace tav::statistics {
@@ -70,11 +69,6 @@ struct Counts {
     int get(ActivityClass c, bool over18) const { return n[size_t(c)][over18 ? 1 : 0]; }
 };
 
-bool isBlank(const QString& s)
-{
-    return std::all_of(s.begin(), s.end(), [](QChar c) { return c == QLatin1Char(' '); });
-}
-
 // Rows without an EGN have no age group: left out, and named when their
 // class is one the report counts (`with103`: the specification's 103 too).
 Counts countActivities(const QDate& first, const QDate& last, const QString& doctorCode, const Progress& progress,
@@ -95,7 +89,7 @@ Counts countActivities(const QDate& first, const QDate& last, const QString& doc
         if (!counted(cls))
             continue;
         const QString egn = r.text(QStringLiteral("EGN"));
-        if (isBlank(egn)) {
+        if (isBlankEgn(egn)) {
             withoutEgn = true;
             continue;
         }
@@ -104,9 +98,9 @@ Counts countActivities(const QDate& first, const QDate& last, const QString& doc
     // Rare: their sheet numbers are read only when there are such rows.
     if (withoutEgn && leftOut) {
         const db::Rows without = c.query(QStringLiteral("SELECT Data, KodHelp, ListID FROM Help"
-                                                        " WHERE Data BETWEEN ? AND ? AND KodMedic = ?"
-                                                        " AND trim(ifnull(EGN, ''), ' ') = ''"
-                                                        " ORDER BY Data, KodHelp, RecID"),
+                                                        " WHERE Data BETWEEN ? AND ? AND KodMedic = ? AND %1"
+                                                        " ORDER BY Data, KodHelp, RecID")
+                                             .arg(blankEgnSql(QStringLiteral("EGN"))),
                                          {first, last, doctorCode});
         for (const db::Row& r : without) {
             const QString code = r.text(QStringLiteral("KodHelp"));
@@ -145,7 +139,7 @@ int FillTempWork(const QDate& first, const QDate& last, const QString& doctorCod
         report(progress, i + 1, n);
         const db::Row& r = rows[i];
         const QString egn = r.text(QStringLiteral("EGN"));
-        if (trimBlanks(egn).isEmpty())
+        if (isBlankEgn(egn))
             continue;
         const QString code = r.text(QStringLiteral("KodHelp"));
         auto it = byEgn.find(egn);

@@ -30,8 +30,8 @@ struct LeftOutRow {
 
 // Fund summary: two TempZOKC rows, "Под 18 години" and "Над 18 години", with
 // the doctor's activities counted by class and age group at the visit. A row
-// whose EGN is empty or Null counts nowhere; those of a counted class are
-// added to `leftOut`, in query order.
+// whose EGN is Null, empty or white space alone counts nowhere; those of a
+// counted class are added to `leftOut`, in query order.
 int FillTempZOKC(const QDate& first, const QDate& last, const QString& doctorCode, const Progress& progress = {},
                  QVector<LeftOutRow>* leftOut = nullptr);
 

@@ -142,8 +142,9 @@ void PathWay::cmdUpdate_Click(Kind k)
         return;
     }
     const DenHelp::Vars& v = DenHelp::vars();
-    if (trimBlanks(v.sEGN).isEmpty()) {
-        // A referral without the patient would never be shown again.
+    if (isBlankEgn(v.sEGN)) {
+        // A referral without the patient would never be shown again; one
+        // under an EGN of white space alone falls out of the fund's report.
         QMessageBox::critical(this, kReferralSaveErrorTitle, kNoReferralPatient);
         return;
     }

@@ -1,4 +1,7 @@
+#include "db/database.h"
 #include "db/values.h"
+#include "support/blank_egns.h"
+#include "support/program_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +14,46 @@ TEST(Values, TrimRemovesOnlyBlanks)
     EXPECT_EQ(trimBlanks("   "), QString());
     EXPECT_TRUE(nullIfEmpty("").isNull());
     EXPECT_EQ(textOf(QVariant()), QString());
+}
+
+// One rule in code and in SQL: each stored value of the table names nobody,
+// a filled EGN does, and of all Unicode exactly the white space is blank.
+TEST(Values, BlankEgnIsNullEmptyOrWhiteSpaceAloneInCodeAndInSql)
+{
+    testing_support::TestFolder folder;
+    db::Connection c = db::Connection::main();
+    const auto blankInSql = [&c](const QVariant& v) {
+        return c.scalar("SELECT " + blankEgnSql("?"), {v}).toInt() == 1;
+    };
+    for (const auto& b : testing_support::blankEgns()) {
+        SCOPED_TRACE(b.name);
+        EXPECT_TRUE(isBlankEgn(textOf(b.value)));
+        EXPECT_TRUE(blankInSql(b.value));
+    }
+    for (const QString& filled : {QStringLiteral("7501011234"), QStringLiteral(" 7501011234\t"), QStringLiteral("0"),
+                                 QStringLiteral("\t-\n"), QString(QChar(0x200B))}) {
+        SCOPED_TRACE(filled.toStdString());
+        EXPECT_FALSE(isBlankEgn(filled));
+        EXPECT_FALSE(blankInSql(filled));
+    }
+
+    QList<char32_t> white;
+    for (char32_t u = 0; u <= 0x10FFFF; ++u) {
+        if (u >= 0xD800 && u <= 0xDFFF)
+            continue;
+        // One character (fromUcs4 would drop a byte-order mark).
+        const bool blank = isBlankEgn(u < 0x10000 ? QString(QChar(char16_t(u))) : QString::fromUcs4(&u, 1));
+        EXPECT_EQ(blank, QChar::isSpace(u)) << unsigned(u);
+        if (blank)
+            white << u;
+    }
+    EXPECT_EQ(white.size(), 25);   // TAB to CR, U+0085, and the separators
+    QList<char32_t> whiteInSql;
+    for (const db::Row& r : c.query("WITH RECURSIVE n(u) AS (SELECT 1 UNION ALL SELECT u + 1 FROM n WHERE u < 1114111)"
+                                    " SELECT u FROM n WHERE (u < 55296 OR u > 57343) AND "
+                                    + blankEgnSql("char(u)") + " ORDER BY u"))
+        whiteInSql << char32_t(r.value(0).toUInt());
+    EXPECT_EQ(whiteInSql, white);
 }
 
 TEST(Values, TypedDates)

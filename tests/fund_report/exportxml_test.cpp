@@ -3,6 +3,7 @@
 #include "db/values.h"
 #include "fund_report/exportxml.h"
 #include "services/globals.h"
+#include "support/blank_egns.h"
 #include "support/program_folder.h"
 
 #include <QLocale>
@@ -13,6 +14,7 @@ using namespace tav;
 using namespace tav::fund_report;
 using namespace fund_fixture;
 using testing_support::TestFolder;
+using testing_support::blankEgns;
 
 namespace {
 
@@ -149,33 +151,45 @@ TEST_F(FundReport, SheetsWithoutPatientOrNumberAreLeftOutAndNamed)
     EXPECT_EQ(message.count('\r'), 3);
 }
 
-// Older data may hold a patient row of an empty EGN: the report bills no
-// row whose EGN is Null, empty or blank, and names each as the counts do.
+// Older data or an import may hold a patient row of a blank EGN: the report
+// bills no row whose EGN is Null, empty or white space alone, and names each
+// as the counts do; blanks of any kind are one "no EGN", so a sheet or a
+// visit without a number is named once.
 TEST_F(FundReport, RowsWithoutAnEgnAreLeftOutWhateverThePatientsTableHolds)
 {
     fillSmallPractice();
+    QStringList expected;
     {
         db::Connection c = db::Connection::main();
-        c.exec("INSERT INTO Pacients (EGN, Names, DataB) VALUES ('', 'Без ЕГН', '01.01.1980'),"
-               " ('  ', 'Без ЕГН', '01.01.1980')");
-        addService(c, "-", "000020", QDate(2010, 3, 20), "101", "x", QVariant(), 6.44, 15);
-        addService(c, "-", "000021", QDate(2010, 3, 21), "301", "x", "11", 6.44, 26);
-        addService(c, "-", "000022", QDate(2010, 3, 22), "101", "x", QVariant(), 6.44, 15);
-        addService(c, "-", "-", QDate(2010, 3, 23), "101", "x", QVariant(), 6.44, 15);
-        c.exec("UPDATE Help SET EGN = CASE ListID WHEN '000020' THEN NULL WHEN '000021' THEN '' ELSE '  ' END"
-               " WHERE EGN = '-'");
+        int i = 0;
+        for (const auto& b : blankEgns()) {
+            const QDate day(2010, 3, 10 + i);
+            const QString sheet = QStringLiteral("0000%1").arg(20 + i);
+            if (!b.value.isNull())   // the patient table holds no Null EGN
+                c.insert("Pacients", {"EGN", "Names", "DataB"}, {b.value, "Без ЕГН", "01.01.1980"});
+            addService(c, "-", sheet, day, i % 2 ? "301" : "101", "x", i % 2 ? QVariant("11") : QVariant(), 6.44, 15);
+            c.exec("UPDATE Help SET EGN = ? WHERE EGN = '-'", {b.value});
+            expected << QStringLiteral("ЕГН (без ЕГН), лист %1, %2 - няма пациент с това ЕГН").arg(sheet, toDDMMYYYY(day));
+            // Every kind again on one sheet and on one visit without a number.
+            for (const QString& listId : {QStringLiteral("000030"), QStringLiteral("-")}) {
+                addService(c, "-", listId, QDate(2010, 3, 25), "101", "x", QVariant(), 6.44, 15);
+                c.exec("UPDATE Help SET EGN = ? WHERE EGN = '-'", {b.value});
+            }
+            ++i;
+        }
         c.exec("UPDATE Help SET ListID = NULL WHERE ListID = '-'");
     }
+    expected << "ЕГН (без ЕГН), 25.03.2010 - дейности без номер на амбулаторен лист"
+             << "ЕГН (без ЕГН), лист 000030, 25.03.2010 - няма пациент с това ЕГН";
     const ExportResult r = ExportReportXml("03/01/2010", "03/31/2010");
     EXPECT_EQ(r.entries, 3);
     expectSameBytes(readBytes(reportPath()), golden("small_Report.xml"), "Report.xml");
     EXPECT_FALSE(readBytes(utf8Path()).contains("Без ЕГН"));
-    ASSERT_EQ(r.skipped.size(), 4);
     const QStringList lines = skippedMessage(r.skipped).split('\r');
-    EXPECT_EQ(lines.mid(1), (QStringList{"ЕГН (без ЕГН), лист 000020, 20.03.2010 - няма пациент с това ЕГН",
-                                         "ЕГН (без ЕГН), лист 000021, 21.03.2010 - няма пациент с това ЕГН",
-                                         "ЕГН (без ЕГН), лист 000022, 22.03.2010 - няма пациент с това ЕГН",
-                                         "ЕГН (без ЕГН), 23.03.2010 - дейности без номер на амбулаторен лист"}));
+    EXPECT_EQ(lines.mid(1).join('\n').toStdString(), expected.join('\n').toStdString());
+    EXPECT_EQ(r.skipped.size(), expected.size());
+    for (const SkippedSheet& s : r.skipped)
+        EXPECT_TRUE(isBlankEgn(s.egn));
 }
 
 TEST_F(FundReport, SheetNumbersInTextOrderAndOneNumberInEntryOrder)

@@ -4,6 +4,7 @@
 #include "patients/patientrecord.h"
 #include "patients/patientsearch.h"
 #include "services/globals.h"
+#include "support/blank_egns.h"
 #include "support/program_folder.h"
 
 #include <gtest/gtest.h>
@@ -129,6 +130,26 @@ TEST(PatientStore, ANewPatientNeedsNames)
         EXPECT_EQ(count("Pacients", egn), c.stored ? 1 : 0) << c.names;
         EXPECT_EQ(count("Dental", egn), c.stored ? 1 : 0) << c.names;
     }
+}
+
+// A new card without an EGN, or with one of white space alone, stores
+// nothing: such a patient would count in no report.
+TEST(PatientStore, ANewPatientNeedsAnEgn)
+{
+    TestFolder folder;
+    for (const auto& b : testing_support::blankEgns()) {
+        SCOPED_TRACE(b.name);
+        PatientRecord r;
+        r.beginNew();
+        r.pacients().set("EGN", b.value);
+        r.pacients().set("Names", "Иван Петров Колев");
+        EXPECT_EQ(r.newPatientRefusal(), QString("Липсва ЕГН на пациента"));
+        EXPECT_THROW(r.saveNew({"1", 1}), db::DbError);
+        EXPECT_EQ(r.state(), PatientRecord::State::NewRow);
+    }
+    db::Connection c = db::Connection::main();
+    EXPECT_EQ(c.scalar("SELECT count(*) FROM Pacients").toInt(), 0);
+    EXPECT_EQ(c.scalar("SELECT count(*) FROM Dental").toInt(), 0);
 }
 
 TEST(PatientStore, CorrectionWritesBothRowsAndAddsAMissingChart)

@@ -3,6 +3,7 @@
 #include "fixtures.h"
 #include "statistics/preparation.h"
 #include "statistics/tempdb.h"
+#include "support/blank_egns.h"
 #include "support/program_folder.h"
 
 #include <QMap>
@@ -12,6 +13,7 @@ using namespace tav;
 using namespace tav::statistics;
 using namespace statistics_test;
 using testing_support::TestFolder;
+using testing_support::blankEgns;
 
 namespace {
 
@@ -55,13 +57,14 @@ TEST(FundCounts, EachActivityCountsByItsClassAndTheAgeAtTheVisit)
     const QString adult = egnFor(QDate(1970, 5, 5));          // 40
     const QString turning = egnFor(QDate(1992, 3, 15));       // 18 on 15.03.2010
     const QString noBirth = "7513121234";                     // month 13 of 1975: an adult by its fields
-    const struct {
+    struct Case {
         QVariant egn;
         QDate visit;
         const char* code;
         const char* zokc;   // the TempZOKC field it adds to, with its group; "" nowhere
         const char* tempSpecField;   // the TempSpec field; "" nowhere
-    } cases[] = {
+    };
+    std::vector<Case> cases = {
         {child, QDate(2010, 3, 1), "101", "Под 18 години Kod_101", "F10111"},
         {child, QDate(2010, 3, 1), "103", "", "F10311"},
         {adult, QDate(2010, 3, 1), "103", "", "F10312"},
@@ -89,6 +92,9 @@ TEST(FundCounts, EachActivityCountsByItsClassAndTheAgeAtTheVisit)
         {adult, QDate(2010, 6, 2), "301b", "", ""},
         {adult, QDate(2010, 6, 2), "", "", ""},
     };
+    for (const auto& b : blankEgns())
+        for (const char* code : {"101", "103", "509"})
+            cases.push_back({b.value, QDate(2010, 6, 3), code, "", ""});
     TestFolder folder;
     // Each case alone in the treatments; the same activity twice counts twice,
     // other doctors' and other periods' count nowhere.
@@ -102,7 +108,7 @@ TEST(FundCounts, EachActivityCountsByItsClassAndTheAgeAtTheVisit)
     };
     CreateTempTable("TempZOKC");
     for (const auto& k : cases) {
-        SCOPED_TRACE(std::string(k.code) + " " + k.visit.toString().toStdString());
+        SCOPED_TRACE(std::string(k.code) + " " + k.visit.toString().toStdString() + " EGN \"" + k.egn.toString().toStdString() + "\"");
         only(k);
         EXPECT_EQ(FillTempZOKC(kFirst, kLast, "D1"), 2);
         QStringList groups;
@@ -117,7 +123,7 @@ TEST(FundCounts, EachActivityCountsByItsClassAndTheAgeAtTheVisit)
     }
     CreateTempTable("TempSpec");
     for (const auto& k : cases) {
-        SCOPED_TRACE(std::string(k.code) + " " + k.visit.toString().toStdString());
+        SCOPED_TRACE(std::string(k.code) + " " + k.visit.toString().toStdString() + " EGN \"" + k.egn.toString().toStdString() + "\"");
         only(k);
         EXPECT_EQ(FillTempSpec(kFirst, kLast, "D1"), 2);
         int rows = 0;
@@ -155,12 +161,23 @@ TEST(FundCounts, RowsWithoutAnEgnAreLeftOutAndNamed)
 {
     TestFolder folder;
     const QString adult = egnFor(QDate(1970, 5, 5));
-    addTreatments({{adult, QDate(2010, 3, 1), "101", "D1", {}, false, "000001"},
-                   {"", QDate(2010, 3, 2), "101", "D1", {}, false, "000002"},
-                   {kNull, QDate(2010, 3, 3), "509", "D1", {}, false, "000003"},
-                   {"  ", QDate(2010, 3, 4), "103", "D1", {}, false, kNull},
-                   {kNull, QDate(2010, 3, 5), "999", "D1", {}, false, "000005"},   // counted by no report
-                   {kNull, QDate(2010, 3, 6), "301", "D2", {}, false, "000006"}}); // another doctor's
+    QVector<Treatment> rows = {{adult, QDate(2010, 3, 1), "101", "D1", {}, false, "000001"},
+                               {"", QDate(2010, 3, 2), "101", "D1", {}, false, "000002"},
+                               {kNull, QDate(2010, 3, 3), "509", "D1", {}, false, "000003"},
+                               {"  ", QDate(2010, 3, 4), "103", "D1", {}, false, kNull},
+                               {kNull, QDate(2010, 3, 5), "999", "D1", {}, false, "000005"},   // counted by no report
+                               {kNull, QDate(2010, 3, 6), "301", "D2", {}, false, "000006"}};  // another doctor's
+    // Each kind of blank EGN once more, an adult's activity by its code.
+    QStringList blankRows, blankLines;
+    int day = 10;
+    for (const auto& b : blankEgns()) {
+        const QString sheet = QStringLiteral("0000%1").arg(day);
+        rows.push_back({b.value, QDate(2010, 3, day), "509", "D1", {}, false, sheet});
+        blankRows << QStringLiteral("%1.03 509 %2").arg(day).arg(sheet);
+        blankLines << QStringLiteral("ЕГН (без ЕГН), лист %1, %2.03.2010, код 509").arg(sheet).arg(day);
+        ++day;
+    }
+    addTreatments(rows);
     const auto described = [](const QVector<LeftOutRow>& rows) {
         QStringList out;
         for (const LeftOutRow& r : rows)
@@ -171,22 +188,24 @@ TEST(FundCounts, RowsWithoutAnEgnAreLeftOutAndNamed)
     CreateTempTable("TempZOKC");
     QVector<LeftOutRow> leftOut;
     FillTempZOKC(kFirst, kLast, "D1", {}, &leftOut);
-    EXPECT_EQ(described(leftOut), QStringList({"02.03 101 000002", "03.03 509 000003"}));
+    EXPECT_EQ(described(leftOut), QStringList({"02.03 101 000002", "03.03 509 000003"}) + blankRows);
     EXPECT_EQ(zokcCounts().value("Над 18 години Kod_101"), 1);
     EXPECT_EQ(zokcCounts().value("Под 18 години Kod_509") + zokcCounts().value("Над 18 години Kod_509"), 0);
 
     CreateTempTable("TempSpec");
     leftOut.clear();
     FillTempSpec(kFirst, kLast, "D1", {}, &leftOut);
-    EXPECT_EQ(described(leftOut), QStringList({"02.03 101 000002", "03.03 509 000003", "04.03 103 "}));
+    EXPECT_EQ(described(leftOut), QStringList({"02.03 101 000002", "03.03 509 000003", "04.03 103 "}) + blankRows);
     const QMap<QString, int> counted = specCounts();
     for (const QString& f : kSpecFields)
         EXPECT_EQ(counted.value(f), f == "F10112" ? 1 : 0) << f.toStdString();
 
-    EXPECT_EQ(leftOutMessage(leftOut), "Не са включени в отчета:\r"
-                                       "ЕГН (без ЕГН), лист 000002, 02.03.2010, код 101\r"
-                                       "ЕГН (без ЕГН), лист 000003, 03.03.2010, код 509\r"
-                                       "ЕГН (без ЕГН), лист (без номер), 04.03.2010, код 103");
+    EXPECT_EQ(leftOutMessage(leftOut), (QStringList{"Не са включени в отчета:",
+                                                    "ЕГН (без ЕГН), лист 000002, 02.03.2010, код 101",
+                                                    "ЕГН (без ЕГН), лист 000003, 03.03.2010, код 509",
+                                                    "ЕГН (без ЕГН), лист (без номер), 04.03.2010, код 103"}
+                                        + blankLines)
+                                           .join('\r'));
     // Fifteen named, then how many more.
     const QVector<LeftOutRow> many(17, LeftOutRow{QDate(2010, 3, 2), "101", "000002"});
     const QStringList lines = leftOutMessage(many).split('\r');

@@ -3,6 +3,7 @@
 #include "fixtures.h"
 #include "statistics/preparation.h"
 #include "statistics/tempdb.h"
+#include "support/blank_egns.h"
 #include "support/program_folder.h"
 
 #include <gtest/gtest.h>
@@ -128,13 +129,13 @@ TEST(WorkList, LongListsAndNamesAreKeptWholeAndGapsLeaveCellsEmpty)
     rows += QVector<Treatment>{
         {unknown, QDate(2010, 3, 9), "101"},
         {noDate, QDate(2010, 3, 10), "101"},
-        {kNull, QDate(2010, 3, 11), "101"},   // no EGN: no line
-        {"", QDate(2010, 3, 11), "101"},
         {unknown, QDate(2010, 3, 12), kNull},   // no code
     };
+    for (const auto& b : testing_support::blankEgns())
+        rows.push_back({b.value, QDate(2010, 3, 11), "101"});   // no EGN: no line
     addTreatments(rows);
 
-    EXPECT_EQ(FillTempWork(kFirst, kLast, "D1"), 12);
+    EXPECT_EQ(FillTempWork(kFirst, kLast, "D1"), 10 + int(testing_support::blankEgns().size()));
     const QVector<Line> lines = workLines();
     ASSERT_EQ(lines.size(), 3);
     EXPECT_EQ(lines[0].codes, codes.join(','));

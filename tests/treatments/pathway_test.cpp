@@ -5,7 +5,9 @@
 #include "databind/datacontrol.h"
 #include "databind/datagrid.h"
 #include "db/database.h"
+#include "db/values.h"
 #include "patients/koregn.h"
+#include "support/blank_egns.h"
 #include "support/egn_digits.h"
 #include "support/modal_script.h"
 #include "printing.h"
@@ -249,6 +251,33 @@ TEST_F(Referrals, ASaveUnderAnEgnNoPatientHasIsRefused)
         w.reset();
         db::Connection::main().exec("DELETE FROM Pacients");
         db::Connection::main().insert("Pacients", {"EGN", "Names"}, {kEgn, "Иван Петров Колев"});
+    }
+}
+
+// The form of a patient without an EGN (Null, empty, white space alone, as
+// older data or an import may hold): a referral would fall out of the fund's
+// report with the patient's sheets, so it is refused as with no patient.
+TEST_F(Referrals, ASaveWithoutAnEgnIsRefused)
+{
+    for (const auto& b : testing_support::blankEgns()) {
+        SCOPED_TRACE(b.name);
+        if (!b.value.isNull())
+            db::Connection::main().insert("Pacients", {"EGN", "Names"}, {b.value, "Без ЕГН"});
+        DenHelp::vars().sEGN = textOf(b.value);
+        open();
+        typeNewRow(PathWay::KindInvest, {"20.03.2026", "И-1", "10.01"});
+        QString text;
+        ModalScript script;
+        script.then("QMessageBox", [&](QWidget* box) {
+            text = ModalScript::textOf(box);
+            box->close();
+        });
+        w->updateButton(PathWay::KindInvest)->click();
+        EXPECT_TRUE(script.finished());
+        EXPECT_TRUE(text.contains(kNoReferralPatient)) << text.toStdString();
+        EXPECT_TRUE(stored("Invest").isEmpty());
+        w->reject();
+        w.reset();
     }
 }
 
