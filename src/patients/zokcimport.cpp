@@ -765,7 +765,7 @@ ZokcImportResult importZokcPatients(const ZokcExport& data, const QString& docto
         const QString egn = p.value(P_ID);
         const std::optional<QDate> birth = exportDate(p.value(P_BIRTH));
         const std::optional<QDate> registered = exportDate(p.value(P_REG));
-        if (isBlank(egn) || isBlank(p.value(P_NAME1)) || !birth || !registered) {
+        if (isBlankEgn(egn) || isBlank(p.value(P_NAME1)) || !birth || !registered) {
             ++result.skipped;
             continue;
         }

@@ -5,6 +5,7 @@
 #include "patients/prompts.h"
 #include "patients/zokcimport.h"
 #include "services/globals.h"
+#include "support/blank_egns.h"
 #include "support/program_folder.h"
 #include "support/test_data.h"
 
@@ -1471,6 +1472,34 @@ TEST_F(ZokcAsTheFixture, AnAllNullRowIsTakenAlikeFromJetAndSqlite)
     }
     EXPECT_EQ(importOf(fileBytes(sqlite)), skipped);
     EXPECT_EQ(practiceRows(), expected);
+}
+
+// An EGN of white space alone names nobody, as Null and blanks do: such a
+// row is skipped and counted, and adds no patient.
+TEST_F(ZokcRefusal, APatientWhoseEgnIsWhiteSpaceAloneIsSkipped)
+{
+    for (const testing_support::BlankEgn& blank : testing_support::blankEgns()) {
+        SCOPED_TRACE(blank.name);
+        writeSqliteExport(exportFile(), "DELETE FROM Patients WHERE ID <> 1");
+        {
+            db::Connection c(exportFile(), db::OpenMode::ReadWrite);
+            c.exec("INSERT INTO Patients (ID, IDNUMBER, NAME1, POL, BIRTHDATE, DATEREG) VALUES (2, ?, 'Празен', 0,"
+                   " '1970-01-01', '2009-01-01')",
+                   {blank.value});
+        }
+        {
+            db::Connection c = db::Connection::main();
+            c.exec("DELETE FROM Help");
+            c.exec("DELETE FROM Dental");
+            c.exec("DELETE FROM Pacients");
+        }
+        messages.clear();
+        ImportZOKCPatients();
+        EXPECT_EQ(messages, QStringList{"Завърших обработката на данните!\rНови пациенти: 1\rПропуснати редове: 1"});
+        EXPECT_EQ(rowsOf("Pacients"), 1);
+        EXPECT_EQ(rowsOf("Dental"), 1);
+        EXPECT_EQ(rowsOf("Help"), 1);
+    }
 }
 
 } // namespace
