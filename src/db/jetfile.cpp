@@ -11,6 +11,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <set>
+#include <utility>
 #include <vector>
 
 namespace tav::db {
@@ -27,8 +29,15 @@ QString shown(const QString& path)
     return QDir::toNativeSeparators(path);
 }
 
-// libmdb keeps the deleted and lookup flags in the top bits of a row's offset.
+// A row's offset on its page keeps two flags in its top bits: the row is
+// deleted, or it holds only a pointer to where the row went when it
+// outgrew its place. The moved row itself is flagged deleted, so that a
+// scan passes it by and reads it through its pointer. (libmdb 1.0 takes
+// the two flags the other way round: it reads rows deleted but not given
+// back, and reads a moved row where it lies, out of its place.)
 constexpr int kRowOffsetMask = 0x1fff;
+constexpr int kRowDeleted = 0x8000;
+constexpr int kRowPointer = 0x4000;
 
 JetType typeOf(int mdbType)
 {
@@ -182,6 +191,11 @@ int le16(const unsigned char* at)
     return at[0] | (at[1] << 8);
 }
 
+guint32 le32(const unsigned char* at)
+{
+    return guint32(at[0]) | (guint32(at[1]) << 8) | (guint32(at[2]) << 16) | (guint32(at[3]) << 24);
+}
+
 // The columns a row of the table holds, deleted ones included, as the first
 // page of its definition counts them; -1 when that page cannot be read.
 int rowColumnsOf(MdbHandle* mdb, const MdbCatalogEntry* e)
@@ -190,9 +204,6 @@ int rowColumnsOf(MdbHandle* mdb, const MdbCatalogEntry* e)
         return -1;
     return le16(mdb->pg_buf + mdb->fmt->tab_num_cols_offset - 4);
 }
-
-// libmdb keeps the deleted flag of a row in its offset.
-constexpr int kRowDeleted = 0x4000;
 
 // Checks each row of the data pages against its page and its table before
 // libmdb reads any of them: libmdb takes a row's bounds, column counts and
@@ -230,27 +241,89 @@ private:
 
     void page(const unsigned char* pg, int number)
     {
-        const int countAt = mdb_->fmt->row_count_offset;
-        const int rows = le16(pg + countAt);
-        const int tableEnd = countAt + 2 + 2 * rows;
-        if (tableEnd > pageSize_)
-            refuse(QStringLiteral("страница %1 има %2 реда, повече от колкото побира").arg(number).arg(rows));
-        int end = pageSize_;
+        const int rows = rowsOn(pg, number);
+        const int misplaced = firstMisplaced(pg, rows);
         for (int i = 0; i < rows; ++i) {
-            const int offset = le16(pg + countAt + 2 + 2 * i);
-            const int start = offset & kRowOffsetMask;
-            const bool deleted = offset & kRowDeleted;
-            // Each row ends where the one before it begins.
-            if (start < tableEnd || start > end || (!deleted && start == end))
+            const int offset = entry(pg, i);
+            if (i == misplaced)
                 refuse(QStringLiteral("мястото му в страница %1 (байт %2) е извън свободната част на страницата или застъпва друг ред")
                            .arg(number)
-                           .arg(start));
-            if (!deleted) {
+                           .arg(offset & kRowOffsetMask));
+            if (offset & kRowDeleted)
+                continue;
+            const auto [start, end] = bounds(pg, i);
+            if (offset & kRowPointer)
+                moved(pg + start, end - start);
+            else
                 row(pg, start, end);
-                ++seen_;
-            }
+            ++seen_;
+        }
+    }
+
+    int entry(const unsigned char* pg, int i) const { return le16(pg + mdb_->fmt->row_count_offset + 2 + 2 * i); }
+
+    // The count of the page's table of offsets, which must leave room for
+    // that table.
+    int rowsOn(const unsigned char* pg, int number) const
+    {
+        const int rows = le16(pg + mdb_->fmt->row_count_offset);
+        if (mdb_->fmt->row_count_offset + 2 + 2 * rows > pageSize_)
+            refuse(QStringLiteral("страница %1 има %2 реда, повече от колкото побира").arg(number).arg(rows));
+        return rows;
+    }
+
+    // The first row not where rows may lie, -1 when none is: after the
+    // table of offsets, each row ending where the one before it begins (a
+    // deleted one may hold no bytes).
+    int firstMisplaced(const unsigned char* pg, int rows) const
+    {
+        const int tableEnd = mdb_->fmt->row_count_offset + 2 + 2 * rows;
+        int end = pageSize_;
+        for (int i = 0; i < rows; ++i) {
+            const int offset = entry(pg, i);
+            const int start = offset & kRowOffsetMask;
+            if (start < tableEnd || start > end || (!(offset & kRowDeleted) && start == end))
+                return i;
             end = start;
         }
+        return -1;
+    }
+
+    std::pair<int, int> bounds(const unsigned char* pg, int i) const
+    {
+        return {entry(pg, i) & kRowOffsetMask, i == 0 ? pageSize_ : entry(pg, i - 1) & kRowOffsetMask};
+    }
+
+    // A row that outgrew its place: the pointer (the row's number on its
+    // page, then the page's in three bytes) names a row of this table,
+    // flagged as moved, that no other pointer names.
+    void moved(const unsigned char* pointer, int length)
+    {
+        if (length < 4)
+            refuse(QStringLiteral("мястото му е с %1 байта, по-малко от указател към реда").arg(length));
+        const int target = pointer[0];
+        const int number = pointer[1] | (pointer[2] << 8) | (pointer[3] << 16);
+        const auto refuseTarget = [&](const QString& what) {
+            refuse(QStringLiteral("указателят му към ред %1 на страница %2 е повреден: %3").arg(target).arg(number).arg(what));
+        };
+        if (!targets_.insert({number, target}).second)
+            refuseTarget(QStringLiteral("към същия ред сочи и друг ред"));
+        if (mdb_read_alt_pg(mdb_, guint32(number)) != pageSize_)
+            refuseTarget(QStringLiteral("страницата не може да бъде прочетена"));
+        const unsigned char* pg = mdb_->alt_pg_buf;
+        if (pg[0] != MDB_PAGE_DATA || le32(pg + 4) != t_->entry->table_pg)
+            refuseTarget(QStringLiteral("страницата не е на таблицата"));
+        const int rows = rowsOn(pg, number);
+        if (target >= rows)
+            refuseTarget(QStringLiteral("на страницата няма такъв ред"));
+        if (const int misplaced = firstMisplaced(pg, rows); misplaced >= 0 && misplaced <= target)
+            refuseTarget(QStringLiteral("мястото на ред %1 на страницата е извън свободната ѝ част или застъпва друг ред").arg(misplaced));
+        if ((entry(pg, target) & (kRowDeleted | kRowPointer)) != kRowDeleted)
+            refuseTarget(QStringLiteral("редът не е отбелязан като преместен"));
+        const auto [start, end] = bounds(pg, target);
+        if (start == end)
+            refuseTarget(QStringLiteral("редът е без байтове"));
+        row(pg, start, end);
     }
 
     void row(const unsigned char* pg, int start, int end) const
@@ -283,7 +356,9 @@ private:
             offsets.resize(size_t(varColumns) + 1);
             if (jet3_) {
                 // Offsets of one byte, each 256 bytes of the row marked in a
-                // table of jumps.
+                // table of jumps: the number of the first offset at or past
+                // them, so one offset may take several jumps (a value or a
+                // fixed part longer than 256 bytes).
                 int jumps = (length - 1) / 256;
                 const int from = last - mask - jumps - 1;
                 eodAt = from - varColumns;
@@ -293,7 +368,7 @@ private:
                     --jumps;
                 int used = 0;
                 for (int i = 0; i <= varColumns; ++i) {
-                    if (used < jumps && i == pg[last - mask - used - 1])
+                    while (used < jumps && i == pg[last - mask - used - 1])
                         ++used;
                     offsets[size_t(i)] = pg[from - i] + used * 256;
                 }
@@ -359,6 +434,7 @@ private:
     std::vector<const MdbColumn*> columns_;
     QString path_;
     int seen_ = 0;
+    std::set<std::pair<int, int>> targets_;   // page and row of each moved row met
 };
 
 struct TableDef {
@@ -557,20 +633,34 @@ JetTable JetFile::read(const QString& table, const QStringList& fields) const
     }
 
     // A bound value reads as "" both for a Null and for an empty text: the
-    // null mask of the row just fetched tells them apart.
+    // null mask of the row tells them apart.
     std::vector<MdbField> cracked(t.def->num_cols + 1);
     std::vector<bool> isNull(t.def->num_cols, false);
-    mdb_rewind_table(t.def);
-    while (mdb_fetch_row(t.def)) {
-        std::fill(isNull.begin(), isNull.end(), false);
+    MdbHandle* mdb = d->mdb;
+    const int countAt = mdb->fmt->row_count_offset;
+    const auto entryAt = [mdb, countAt](int r) { return mdb->pg_buf + countAt + 2 + 2 * r; };
+    // Row `r` of the page libmdb holds, whose flags the check above found
+    // in order: read with its flags put aside, since libmdb reads them its
+    // own way.
+    const auto take = [&](int r) {
+        unsigned char* entry = entryAt(r);
+        const unsigned char flags = entry[1];
+        entry[1] = flags & (kRowOffsetMask >> 8);
+        const int read = mdb_read_row(t.def, unsigned(r));
         int start = 0;
         size_t length = 0;
-        if (t.def->cur_row > 0 && mdb_find_row(d->mdb, int(t.def->cur_row) - 1, &start, &length) == 0) {
-            const int n = mdb_crack_row(t.def, start & kRowOffsetMask, length, cracked.data());
-            for (int i = 0; i < n && i < int(t.def->num_cols); ++i)
+        const bool found = mdb_find_row(mdb, r, &start, &length) == 0;
+        entry[1] = flags;
+        if (!read || !found)
+            throw DbError(QStringLiteral("Ред %1 на таблица %2 не може да бъде прочетен").arg(out.rows.size() + 1).arg(out.name),
+                          shown(d->path));
+        // Every column is cracked, also those the row was written without
+        // (added since, Null); the count returned is the row's own.
+        std::fill(isNull.begin(), isNull.end(), false);
+        if (mdb_crack_row(t.def, start, length, cracked.data()) >= 0)
+            for (unsigned i = 0; i < t.def->num_cols; ++i)
                 if (cracked[i].colnum >= 0 && cracked[i].colnum < int(t.def->num_cols))
-                    isNull[cracked[i].colnum] = cracked[i].is_null;
-        }
+                    isNull[size_t(cracked[i].colnum)] = cracked[i].is_null;
         QStringList row;
         row.reserve(fields.size());
         for (size_t f = 0; f < buffers.size(); ++f) {
@@ -582,6 +672,30 @@ JetTable JetFile::read(const QString& table, const QStringList& fields) const
             row << (n > 0 ? QString::fromUtf8(buffers[f].data(), n) : QStringLiteral(""));
         }
         out.rows.push_back(std::move(row));
+    };
+    // In table order, as the engine scans it: deleted rows passed by, a
+    // moved row read in the place it had.
+    mdb_rewind_table(t.def);
+    while (mdb_read_next_dpg(t.def)) {
+        const guint32 here = t.def->cur_phys_pg;
+        const int rows = le16(mdb->pg_buf + countAt);
+        for (int r = 0; r < rows; ++r) {
+            const int offset = le16(entryAt(r));
+            if (offset & kRowDeleted)
+                continue;
+            if (!(offset & kRowPointer)) {
+                take(r);
+                continue;
+            }
+            const unsigned char* pointer = mdb->pg_buf + (offset & kRowOffsetMask);
+            const int target = pointer[0];
+            const guint32 page = guint32(pointer[1]) | (guint32(pointer[2]) << 8) | (guint32(pointer[3]) << 16);
+            if (mdb_read_pg(mdb, page) != ssize_t(mdb->fmt->pg_size))
+                throw DbError(QStringLiteral("Ред %1 на таблица %2 не може да бъде прочетен").arg(out.rows.size() + 1).arg(out.name),
+                              shown(d->path));
+            take(target);
+            mdb_read_pg(mdb, here);
+        }
     }
     // libmdb passes over pages it cannot read: a file cut short would give
     // fewer rows than the table says it holds, without a word.

@@ -278,3 +278,103 @@ TEST(JetFile, TheFixtureIsTheWritersOutputOfItsScript)
     EXPECT_TRUE(made.readAll() == committed.readAll())
         << "tests/data/fund_export.mdb is out of date: run tests/tools/make_jet3.py tests/data/fund_export.sql tests/data/fund_export.mdb";
 }
+
+namespace {
+
+// One table of the writer's script: its columns' declarations and rows of
+// values in SQL, and the rows as they read back (the text fields named).
+struct ScriptTable {
+    QString name;
+    QStringList columns;
+    QStringList inserts;
+    QVector<QStringList> expected;
+};
+
+QString sqlText(const QString& text)
+{
+    return text.isNull() ? QStringLiteral("NULL") : QLatin1Char('\'') + text + QLatin1Char('\'');
+}
+
+QString doubles(int count, const QString& what)
+{
+    QStringList list;
+    for (int i = 0; i < count; ++i)
+        list << what.arg(i);
+    return list.join(QStringLiteral(", "));
+}
+
+} // namespace
+
+// Rows as the engine lays them out beside the fixture's short ones: rows
+// longer than 256 bytes with their tables of jumps (a jump past the end of
+// the data where the row's tail crosses a boundary, several jumps at one
+// offset where the fixed part runs past 512 bytes), rows deleted, rows that
+// outgrew their place and were moved to another page, rows written before
+// columns were added. Every row reads as written, in table order.
+TEST(JetFile, RowsOfEveryLayoutTheEngineWritesReadAsWritten)
+{
+    const QChar ya(0x44F), be(0x431);
+    ScriptTable longRows{"Long", {"ID INTEGER", "A TEXT", "B TEXT", "C TEXT", doubles(40, "F%1 DOUBLE")}, {}, {}};
+    int id = 0;
+    for (int a = 0; a < 256; a += 3)
+        for (int b : {-1, 1, 100, 255}) {
+            const QStringList row{QString::number(++id), QString(a, ya), b < 0 ? QString() : QString(b, be),
+                                  QString::number(id * 7)};
+            longRows.inserts << QStringList{row[0], sqlText(row[1]), sqlText(row[2]), sqlText(row[3]), doubles(40, "%1")}.join(", ");
+            longRows.expected << row;
+        }
+    ScriptTable wide{"Wide", {"ID INTEGER", "A TEXT", "B TEXT", doubles(70, "F%1 DOUBLE")}, {}, {}};
+    for (int a = 0; a < 256; a += 5) {
+        const QStringList row{QString::number(a), QString(a, ya), QString::number(-a), QString()};
+        wide.inserts << QStringList{row[0], sqlText(row[1]), sqlText(row[2]), doubles(70, "%1.5")}.join(", ");
+        wide.expected << QStringList{row[0], row[1], row[2], "69.5"};
+    }
+    // Rows 2 and 50 deleted, rows 3, 120 and 300 moved; the last two
+    // columns added after the rows were written.
+    ScriptTable moved{"Moved", {"ID INTEGER", "A TEXT", "N DOUBLE", "ADDA TEXT", "ADDN DOUBLE"}, {}, {}};
+    for (int k = 1; k <= 300; ++k) {
+        moved.inserts << QStringLiteral("%1, '%2', %1.25, NULL, NULL").arg(k).arg(QString(k % 200, ya));
+        if (k != 2 && k != 50)
+            moved.expected << QStringList{QString::number(k), QString(k % 200, ya), QString::number(k) + ".25", QString(), QString()};
+    }
+    const QStringList options{"--deleted-row", "Moved.2", "--deleted-row", "Moved.50", "--moved-row", "Moved.3",
+                              "--moved-row",   "Moved.120", "--moved-row", "Moved.300", "--added",  "Moved.ADDA",
+                              "--added",       "Moved.ADDN"};
+
+    QString script;
+    for (const ScriptTable* t : {&longRows, &wide, &moved}) {
+        script += QStringLiteral("CREATE TABLE %1 (%2);\n").arg(t->name, t->columns.join(", "));
+        for (const QString& values : t->inserts)
+            script += QStringLiteral("INSERT INTO %1 VALUES (%2);\n").arg(t->name, values);
+    }
+    QTemporaryDir dir;
+    const QString source = dir.filePath("layouts.sql"), path = dir.filePath("layouts.mdb");
+    {
+        QFile f(source);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(script.toUtf8());
+    }
+    ASSERT_EQ(testing_support::writeJet3(source, path, options), QString());
+
+    JetFile jet(path);
+    const struct {
+        const ScriptTable& table;
+        QStringList fields;
+    } reads[] = {
+        {longRows, {"ID", "A", "B", "C"}},
+        {wide, {"ID", "A", "B", "F69"}},
+        {moved, {"ID", "A", "N", "ADDA", "ADDN"}},
+    };
+    for (const auto& r : reads) {
+        SCOPED_TRACE(r.table.name.toStdString());
+        for (const JetColumn& c : jet.columns(r.table.name))
+            EXPECT_EQ(c.fault, QString()) << c.name.toStdString();
+        const JetTable t = jet.read(r.table.name, r.fields);
+        ASSERT_EQ(t.rows.size(), r.table.expected.size());
+        for (qsizetype i = 0; i < t.rows.size(); ++i) {
+            ASSERT_EQ(t.rows[i], r.table.expected[i]) << "row " << i + 1;
+            for (qsizetype f = 0; f < t.rows[i].size(); ++f)
+                EXPECT_EQ(t.rows[i][f].isNull(), r.table.expected[i][f].isNull()) << "row " << i + 1 << " field " << f;
+        }
+    }
+}

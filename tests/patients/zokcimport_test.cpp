@@ -1352,6 +1352,28 @@ TEST_F(ZokcAsTheFixture, AJetTableWithDeletedColumnsImportsAsTheFixture)
     EXPECT_FALSE(practiceRows().join(' ').contains("остатък"));
 }
 
+// The fund's tables hold more columns than the import reads, so that their
+// rows run past 256 bytes, with tables of jumps; the engine leaves a deleted
+// row's slot empty, and a row that outgrew its place on another page with a
+// pointer in its slot. The table reads in its own order still: the moved
+// first row of an EGN wins over the second, which comes after it.
+TEST_F(ZokcAsTheFixture, AJetExportAsTheEngineLaysItOutImportsAsTheFixture)
+{
+    const QString script = fileText(testDataFile("fund_export.sql"))
+        + "ALTER TABLE \"Patients\" ADD COLUMN \"NOTE1\" TEXT;\n"
+          "ALTER TABLE \"Patients\" ADD COLUMN \"NOTE2\" TEXT;\n"
+          "UPDATE \"Patients\" SET NOTE1 = replace(hex(zeroblob(150 + ID * 9)), '00', 'ж'),"
+          " NOTE2 = replace(hex(zeroblob(255 - ID * 13)), '00', 'щ');\n"
+          "ALTER TABLE \"address\" ADD COLUMN \"NOTE\" TEXT;\n"
+          "UPDATE \"address\" SET NOTE = replace(hex(zeroblob(240)), '00', 'ш');\n"
+          "INSERT INTO \"Patients\" (ID, IDNUMBER, NAME1, POL, BIRTHDATE, DATEREG)"
+          " VALUES (12, '6101017777', 'Изтрит', 0, '1961-01-01', '2009-01-01');\n";
+    const QByteArray laidOut = jetExportOf(script, {"--deleted-row", "Patients.12", "--moved-row", "Patients.1",
+                                                    "--moved-row", "address.1", "--moved-row", "eknm.2"});
+    EXPECT_EQ(importOf(laidOut), kSoundMessage);
+    EXPECT_EQ(practiceRows(), sound);
+}
+
 // The fixture's Patients rows on their data page: where the page's row table
 // and each row lie.
 struct PatientsPage {
@@ -1429,6 +1451,51 @@ TEST_F(ZokcDamagedExport, JetRowsWhoseStructureDoesNotHoldAreRefused)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        const QString text = refusalOf(c.bytes);
+        EXPECT_TRUE(text.startsWith(kDamaged + "\r" + QString::fromUtf8(c.named))) << text.toStdString();
+    }
+}
+
+// A row that outgrew its place leaves a pointer in its slot (its number on
+// its new page, then that page's in three bytes), which must name a row of
+// the table flagged as moved that no other pointer names; otherwise a row
+// would be read twice, or another table's bytes as a patient.
+TEST_F(ZokcDamagedExport, JetPointersToMovedRowsThatDoNotHoldAreRefused)
+{
+    const QByteArray moved = jetExportOf({}, {"--moved-row", "Patients.1", "--moved-row", "Patients.2"});
+    const PatientsPage p = patientsPage(moved);
+    // The two moved rows after the 11 of the table, on the same page.
+    ASSERT_EQ(p.rowStart.size(), 13);
+    const qsizetype page = qsizetype(p.page) * kPage;
+    const qsizetype first = page + p.rowStart[0], second = page + p.rowStart[1];
+    ASSERT_EQ(moved[first], char(11));
+    ASSERT_EQ(moved[second], char(12));
+    ASSERT_EQ(qFromLittleEndian<quint16>(moved.constData() + first + 1), quint16(p.page));
+    const auto edited = [&moved](qsizetype at, int value) {
+        QByteArray bytes = moved;
+        bytes[at] = char(value);
+        return bytes;
+    };
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        const char* named;
+    } cases[] = {
+        {"to the table's definition", edited(first + 1, kPatientsPage), "Ред 1 на таблица Patients е повреден: указателят му към ред 11 на страница 4 е повреден: страницата не е на таблицата"},
+        {"to a row the page does not have", edited(first, 40), "Ред 1 на таблица Patients е повреден: указателят му към ред 40 на страница 5 е повреден: на страницата няма такъв ред"},
+        {"to a row not moved", edited(first, 3), "Ред 1 на таблица Patients е повреден: указателят му към ред 3 на страница 5 е повреден: редът не е отбелязан като преместен"},
+        {"to the row another one names", edited(second, 11), "Ред 2 на таблица Patients е повреден: указателят му към ред 11 на страница 5 е повреден: към същия ред сочи и друг ред"},
+        {"the sound file", moved, nullptr},   // last: it imports
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.named) {
+            writeBytes(exportFile(), c.bytes);
+            messages.clear();
+            ImportZOKCPatients();
+            EXPECT_EQ(messages, QStringList{"Завърших обработката на данните!\rНови пациенти: 6\rПропуснати редове: 4"});
+            continue;
+        }
         const QString text = refusalOf(c.bytes);
         EXPECT_TRUE(text.startsWith(kDamaged + "\r" + QString::fromUtf8(c.named))) << text.toStdString();
     }

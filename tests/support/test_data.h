@@ -44,6 +44,19 @@ inline bool unpackEngineWrittenJet(const QString& target)
     return gzip.waitForFinished(10000) && gzip.exitStatus() == QProcess::NormalExit && gzip.exitCode() == 0;
 }
 
+// The tests' Jet 3 writer run on `source` (an SQLite file or an *.sql
+// script) into `out`, with the writer's options; "" when it wrote the file,
+// else what it said.
+inline QString writeJet3(const QString& source, const QString& out, const QStringList& options = {})
+{
+    QProcess tool;
+    tool.start(QStringLiteral("python3"),
+               QStringList{QStringLiteral(TAV_TEST_DATA "/../tools/make_jet3.py")} + options + QStringList{source, out});
+    if (!tool.waitForFinished(60000) || tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0)
+        return QStringLiteral("make_jet3.py failed: ") + QString::fromUtf8(tool.readAllStandardError());
+    return {};
+}
+
 inline const char* kEngineWrittenJetMissing = "the Jet file of package fp-units-db is missing: run scripts/setup.sh";
 
 } // namespace testing_support

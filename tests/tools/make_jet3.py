@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Writes a small Jet 3 database (.mdb) holding the tables of an SQLite source.
 
-Usage: make_jet3.py [--code-page N] [--deleted TABLE.COLUMN]... SOURCE OUT.mdb
+Usage: make_jet3.py [--code-page N] [--deleted TABLE.COLUMN]... [--added TABLE.COLUMN]...
+                   [--deleted-row TABLE.N]... [--moved-row TABLE.N]... SOURCE OUT.mdb
 
 SOURCE is an SQLite database file, or an SQL script (*.sql) that is run into
 an in-memory database first. Every table of the source is written with its
@@ -16,8 +17,8 @@ rows in rowid order. Column types follow the declared SQLite type:
 The file is what a reader needs and no more: the database page with code
 page 1251, the catalogue table MSysObjects (Id, Type, Flags, Name, LvProp)
 on page 2, and per table a definition page, its data pages and a page usage
-map of type 0. No indexes, no properties. Every row must stay under 256
-bytes, so that its offsets fit one byte and no jump table is needed.
+map of type 0. No indexes, no properties. A row longer than 256 bytes gets
+its table of jumps, as the engine writes it.
 
 --code-page N writes N as the header's code page (the text stays
 Windows-1251), as a Jet file made under another sort order names it.
@@ -26,6 +27,16 @@ column was deleted after its rows were written: the rows keep the column's
 slot and value, the other columns keep their numbers, variable indexes and
 fixed offsets, and the definition counts the row's columns apart from the
 current ones.
+--added TABLE.COLUMN writes the table as the engine leaves it when that
+column, one of its last ones, was added after its rows were written: the
+rows hold fewer columns than the definition, and the column reads as Null.
+--deleted-row TABLE.N writes the table's N-th row (from 1, in rowid order)
+as the engine leaves a deleted row: its slot flagged deleted, its bytes
+given back to the page.
+--moved-row TABLE.N writes the N-th row as the engine leaves a row that
+outgrew its place: the row, flagged so that a scan passes it by, after the
+table's other rows, and in its own slot a pointer to it (its row number and
+page), flagged as such.
 """
 
 import datetime
@@ -86,6 +97,9 @@ class Table:
         self.name = name
         self.columns = columns
         self.deleted = set()     # names of columns whose slots stay in the rows
+        self.added = set()       # names of columns the rows do not hold
+        self.deleted_rows = set()   # numbers of rows, from 0
+        self.moved_rows = set()
         self.rows = rows         # lists of Python values, None for Null
         self.system = system
         fixed_at = 0
@@ -101,7 +115,7 @@ class Table:
         self.fixed_len = fixed_at
         self.var_count = var_count
         self.tdef_page = 0
-        self.data_pages = []     # lists of encoded rows, one list per page
+        self.data_pages = []     # lists of slots, one list per page
         self.first_data_page = 0
 
 
@@ -151,11 +165,12 @@ def encode_value(col, value, where):
 
 def encode_row(table, values):
     where = f'{table.name} row {values!r}'
-    cols = table.columns
-    fixed = bytearray(table.fixed_len)
+    held = [(c, v) for c, v in zip(table.columns, values) if c.name not in table.added]
+    cols = [c for c, _ in held]
+    fixed = bytearray(sum(c.size for c in cols if c.fixed))
     var_data = []
     present = []
-    for c, v in zip(cols, values):
+    for c, v in held:
         data = encode_value(c, v, where)
         present.append(data is not None)
         if c.fixed:
@@ -173,45 +188,105 @@ def encode_row(table, values):
     for n, p in enumerate(present):
         if p:
             mask[n // 8] |= 1 << (n % 8)
-    # Read from the end: null mask, count of variable columns, their
-    # offsets first to last, then the end of the data.
-    tail = bytearray([eod]) + bytes(reversed(offsets)) + bytes([len(var_data)]) + mask
-    row += tail
     if table.var_count == 0:
         row = bytearray([len(cols)]) + fixed + mask
-    if len(row) >= 256:
-        raise SystemExit(f'make_jet3: {where}: {len(row)} bytes, rows must stay under 256')
-    if eod >= 256 or any(o >= 256 for o in offsets):
-        raise SystemExit(f'make_jet3: {where}: offsets beyond one byte')
+    else:
+        row += var_tail(offsets, eod, len(row), mask, where)
+    if len(row) > PAGE - 12:
+        raise SystemExit(f'make_jet3: {where}: {len(row)} bytes, more than a page holds')
     return bytes(row)
 
 
-def pack_pages(encoded_rows):
+def var_tail(offsets, eod, data_len, mask, where):
+    """What follows the values in a row with variable columns, read from the
+    end: the null mask, the count of variable columns, the table of jumps,
+    the offsets first to last, then the end of the data.
+
+    Offsets keep one byte each. A row of more than 256 bytes has a jump per
+    256 bytes of its length: the number of the first offset (the end of the
+    data counting as the last) at or past that many bytes, 0xFF where none
+    is, which only the last jump can be."""
+    entries = offsets + [eod]
+    jumps = 0
+    while True:
+        length = data_len + len(entries) + jumps + 1 + len(mask)
+        need = (length - 1) // 256
+        if need == jumps:
+            break
+        jumps = need
+    table = []
+    for j in range(jumps):
+        boundary = (j + 1) * 256
+        table.append(next((i for i, e in enumerate(entries) if e >= boundary), 0xFF))
+    if 0xFF in table[:-1]:
+        raise SystemExit(f'make_jet3: {where}: more than one jump past the end of the data')
+    return (bytes([eod & 0xFF]) + bytes(o & 0xFF for o in reversed(offsets))
+            + bytes(reversed(table)) + bytes([len(offsets)]) + mask)
+    return bytes(row)
+
+
+class Slot:
+    """A row's place on a data page: its bytes and the flags of its offset."""
+    DELETED = 0x8000
+    POINTER = 0x4000
+
+    def __init__(self, data, flags=0, moved=None):
+        self.data = bytearray(data)
+        self.flags = flags
+        self.moved = moved       # the number of the row moved to this slot
+
+
+def slots_of(table):
+    slots, moved = [], []
+    for n, values in enumerate(table.rows):
+        row = encode_row(table, values)
+        if n in table.deleted_rows:
+            slots.append(Slot(b'', Slot.DELETED | Slot.POINTER))
+        elif n in table.moved_rows:
+            # The pointer keeps the place the row had.
+            pointer = Slot(bytes(max(4, len(row))), Slot.POINTER)
+            slots.append(pointer)
+            moved.append((pointer, Slot(row, Slot.DELETED, n)))
+        else:
+            slots.append(Slot(row))
+    return slots + [target for _, target in moved], moved
+
+
+def pack_pages(slots):
     pages, current, used = [], [], 10
-    for r in encoded_rows:
-        if current and used + 2 + len(r) > PAGE:
+    for r in slots:
+        if current and used + 2 + len(r.data) > PAGE:
             pages.append(current)
             current, used = [], 10
         current.append(r)
-        used += 2 + len(r)
+        used += 2 + len(r.data)
     if current:
         pages.append(current)
     return pages
 
 
-def data_page(tdef_page, rows):
+def point_moved_rows(table, moved):
+    """Each moved row's old slot points to where the row is now."""
+    for pointer, target in moved:
+        for n, page in enumerate(table.data_pages):
+            if target in page:
+                pointer.data[0] = page.index(target)
+                pointer.data[1:4] = struct.pack('<I', table.first_data_page + n)[:3]
+
+
+def data_page(tdef_page, slots):
     p = bytearray(PAGE)
     p[0] = 0x01
     p[1] = 0x01
     struct.pack_into('<I', p, 4, tdef_page)
-    struct.pack_into('<H', p, 8, len(rows))
+    struct.pack_into('<H', p, 8, len(slots))
     end = PAGE
-    for n, r in enumerate(rows):
-        start = end - len(r)
-        p[start:end] = r
-        struct.pack_into('<H', p, 10 + 2 * n, start)
+    for n, r in enumerate(slots):
+        start = end - len(r.data)
+        p[start:end] = r.data
+        struct.pack_into('<H', p, 10 + 2 * n, start | r.flags)
         end = start
-    free = end - (10 + 2 * len(rows))
+    free = end - (10 + 2 * len(slots))
     struct.pack_into('<H', p, 2, free)
     return p
 
@@ -235,7 +310,7 @@ def tdef_page(table, used_ptr, free_ptr):
     p[1] = 0x01
     p[2:4] = b'VC'
     struct.pack_into('<I', p, 4, 0)
-    struct.pack_into('<I', p, 12, len(table.rows))
+    struct.pack_into('<I', p, 12, len(table.rows) - len(table.deleted_rows))
     struct.pack_into('<I', p, 16, 0)
     p[20] = 0x53 if table.system else 0x4E
     # The columns a row holds, the variable ones among them, the current ones.
@@ -303,12 +378,14 @@ def write_jet(tables, out_path):
     if 10 + len(every) * 2 * (MAP_ROW + 2) > PAGE:
         raise SystemExit('make_jet3: too many tables for one map page')
 
+    moved = {}
     for t in tables:
-        t.data_pages = pack_pages([encode_row(t, r) for r in t.rows])
+        slots, moved[t.name] = slots_of(t)
+        t.data_pages = pack_pages(slots)
     # The catalogue's rows have fixed-size ids, so its pages are known before
     # the ids are.
     catalog.rows = [[2, 1, SYSTEM_FLAGS, 'MSysObjects', None]] + [[0, 1, 0, t.name, None] for t in tables]
-    catalog.data_pages = pack_pages([encode_row(catalog, r) for r in catalog.rows])
+    catalog.data_pages = pack_pages(slots_of(catalog)[0])
 
     catalog.tdef_page = 2
     next_page = 3
@@ -318,8 +395,9 @@ def write_jet(tables, out_path):
         t.tdef_page = next_page
         t.first_data_page = next_page + 1
         next_page += 1 + len(t.data_pages)
+        point_moved_rows(t, moved[t.name])
     catalog.rows = [[2, 1, SYSTEM_FLAGS, 'MSysObjects', None]] + [[t.tdef_page, 1, 0, t.name, None] for t in tables]
-    catalog.data_pages = pack_pages([encode_row(catalog, r) for r in catalog.rows])
+    catalog.data_pages = pack_pages(slots_of(catalog)[0])
 
     map_rows = []
     pages = {0: header_page()}
@@ -331,7 +409,7 @@ def write_jet(tables, out_path):
         pages[t.tdef_page] = tdef_page(t, used_ptr, free_ptr)
         for n, rows in enumerate(t.data_pages):
             pages[t.first_data_page + n] = data_page(t.tdef_page, rows)
-    pages[1] = data_page(0, map_rows)
+    pages[1] = data_page(0, [Slot(r) for r in map_rows])
 
     with open(out_path, 'wb') as f:
         for n in range(max(pages) + 1):
@@ -341,12 +419,12 @@ def write_jet(tables, out_path):
 def main(argv):
     global CODE_PAGE
     args = argv[1:]
-    deleted = []
+    named = {'--deleted': [], '--added': [], '--deleted-row': [], '--moved-row': []}
     while args and args[0].startswith('--'):
         if args[0] == '--code-page' and len(args) > 1:
             CODE_PAGE = int(args[1])
-        elif args[0] == '--deleted' and len(args) > 1 and '.' in args[1]:
-            deleted.append(tuple(args[1].split('.', 1)))
+        elif args[0] in named and len(args) > 1 and '.' in args[1]:
+            named[args[0]].append(tuple(args[1].split('.', 1)))
         else:
             print(__doc__, file=sys.stderr)
             return 2
@@ -355,11 +433,29 @@ def main(argv):
         print(__doc__, file=sys.stderr)
         return 2
     tables = read_source(args[0])
-    for table_name, column in deleted:
-        table = next((t for t in tables if t.name == table_name), None)
-        if table is None or column not in [c.name for c in table.columns]:
-            raise SystemExit(f'make_jet3: no column {column} in table {table_name}')
-        table.deleted.add(column)
+
+    def table_named(name):
+        table = next((t for t in tables if t.name == name), None)
+        if table is None:
+            raise SystemExit(f'make_jet3: no table {name}')
+        return table
+
+    for option in ('--deleted', '--added'):
+        for table_name, column in named[option]:
+            table = table_named(table_name)
+            if column not in [c.name for c in table.columns]:
+                raise SystemExit(f'make_jet3: no column {column} in table {table_name}')
+            (table.deleted if option == '--deleted' else table.added).add(column)
+    for t in tables:
+        names = [c.name for c in t.columns]
+        if t.added and any(n not in t.added for n in names[len(names) - len(t.added):]):
+            raise SystemExit(f'make_jet3: the columns added to {t.name} must be its last ones')
+    for option in ('--deleted-row', '--moved-row'):
+        for table_name, number in named[option]:
+            table = table_named(table_name)
+            if not 1 <= int(number) <= len(table.rows):
+                raise SystemExit(f'make_jet3: no row {number} in table {table_name}')
+            (table.deleted_rows if option == '--deleted-row' else table.moved_rows).add(int(number) - 1)
     write_jet(tables, args[1])
     return 0
 
