@@ -391,6 +391,7 @@ private:
 
         // The fixed columns libmdb reads of this row, in table order.
         int fixedLeft = columns - varColumns;
+        int heldEnd = countSize;
         for (const MdbColumn* c : columns_) {
             if (!c->is_fixed || fixedLeft-- <= 0)
                 continue;
@@ -401,7 +402,17 @@ private:
                            .arg(c->fixed_offset)
                            .arg(c->fixed_offset + size - 1)
                            .arg(fixedEnd - countSize));
+            if (size > 0)
+                heldEnd = std::max(heldEnd, countSize + c->fixed_offset + size);
         }
+        // Where no column was deleted, the fixed columns a row holds lie
+        // one after another from its start, and the values of variable
+        // length begin where the last of them ends: a first offset moved
+        // within the row would read the fixed part's tail as a value.
+        if (t_->num_var_cols > 0 && rowColumns_ == int(t_->num_cols) && fixedEnd != heldEnd)
+            refuse(QStringLiteral("стойностите с променлива дължина започват в байт %1, а постоянната му част свършва в байт %2")
+                       .arg(fixedEnd)
+                       .arg(heldEnd));
         // A Null of variable length takes no bytes: the null mask and the
         // offsets tell the same.
         for (const MdbColumn* c : columns_)

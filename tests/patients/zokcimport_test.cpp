@@ -1442,6 +1442,8 @@ TEST_F(ZokcDamagedExport, JetRowsWhoseStructureDoesNotHoldAreRefused)
          "Ред 2 на таблица Patients е повреден: полетата с променлива дължина в него са 7, а в таблицата са до 6"},
         {"variable offset into the fixed part", edited(firstVariable, fixture[firstVariable] - 1),
          "Ред 2 на таблица Patients е повреден: полето DATEREG (байтове 12–19) е извън постоянната му част от 19 байта"},
+        {"variable values begun past the fixed part", edited(firstVariable, fixture[firstVariable] + 1),
+         "Ред 2 на таблица Patients е повреден: стойностите с променлива дължина започват в байт 22, а постоянната му част свършва в байт 21"},
         {"variable offsets out of order", edited(firstVariable - 1, fixture[firstVariable] - 1),
          "Ред 2 на таблица Patients е повреден: стойностите с променлива дължина не са една след друга"},
         {"end of data moved", edited(endOfData, fixture[endOfData] + 1), "Ред 2 на таблица Patients е повреден: краят на данните му"},
