@@ -23,7 +23,6 @@
 #include <memory>
 #include <optional>
 #include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace tav::fund_report {
@@ -102,12 +101,24 @@ private:
     int fd_;
 };
 
-// The modification time of a file (through a link), set; false when it
-// cannot be.
-bool setModified(const QString& path, const timespec& when)
+// Whether the file `utf8` holds `report` converted. Read side by side a
+// piece at a time: a pair of ten years is large. The code page is one byte
+// a letter, so the pieces convert apart as the whole does.
+bool isConversionOf(const QString& utf8, const QString& report)
 {
-    const timespec times[2] = {{0, UTIME_OMIT}, when};
-    return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0;
+    QFile in(report), out(utf8);
+    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::ReadOnly) || out.read(3) != "\xEF\xBB\xBF")
+        return false;
+    QStringDecoder decoder(kCodePage, QStringConverter::Flag::Stateless);
+    constexpr qint64 kPiece = 1 << 20;
+    for (;;) {
+        const QByteArray piece = in.read(kPiece);
+        if (piece.isEmpty())
+            return in.error() == QFileDevice::NoError && out.read(1).isEmpty() && out.error() == QFileDevice::NoError;
+        const QByteArray converted = QString(decoder.decode(piece)).toUtf8();
+        if (out.read(converted.size()) != converted)
+            return false;
+    }
 }
 
 struct Sheet {
@@ -158,12 +169,14 @@ void mendReportPair(const QString& folder)
 {
     // Never halfway through another copy's placing of its pair.
     FolderHold hold(folder);
+    // Whatever left them apart, newer or older: a run killed between the
+    // two, or copies of an earlier version exporting at once.
     const QDir dir(folder);
-    const QFileInfo report(dir.filePath(kReportFileName));
-    const QFileInfo utf8(dir.filePath(kReportUtf8FileName));
-    if (!report.isFile() || (utf8.exists() && utf8.lastModified() >= report.lastModified()))
+    const QString report = dir.filePath(kReportFileName);
+    const QString utf8 = dir.filePath(kReportUtf8FileName);
+    if (!QFileInfo(report).isFile() || isConversionOf(utf8, report))
         return;
-    ConvertFileToUtf8(report.filePath(), utf8.filePath());
+    ConvertFileToUtf8(report, utf8);
 }
 
 ExportResult ExportReportXml(const QString& start, const QString& stop, const ExportProgress& progress)
@@ -293,7 +306,7 @@ ExportResult ExportReportXml(const QString& start, const QString& stop, const Ex
         write(file, entryLines(e), bytes);
     }
     write(file, reportTail(), bytes);
-    // Out before the UTF-8 copy is written, which is then never the older.
+    // Out before the UTF-8 copy is made: a disk that is full stops it here.
     file.flush();
 
     // Report_UTF8.xml is Report.xml converted; both are written out before
@@ -305,22 +318,11 @@ ExportResult ExportReportXml(const QString& start, const QString& stop, const Ex
     utf8.flush();
     {
         // Both go in place under the hold, another copy's pair before or
-        // after them. The last run's Report_UTF8.xml is first dated back
-        // (to the start of the epoch), so that a run killed between the two
-        // leaves it older than the new Report.xml, and the next start-up or
-        // export writes it anew: as written, it may be the newer, when
-        // another copy's export ended after this one wrote Report.xml.
+        // after them. A run killed between the two leaves a Report_UTF8.xml
+        // that is not Report.xml converted: the next start-up or export
+        // writes it anew.
         FolderHold hold(ProgramFolder);
-        struct stat was {};
-        const bool datedBack = ::stat(QFile::encodeName(utf8Path).constData(), &was) == 0
-            && setModified(utf8Path, timespec{0, 0});
-        try {
-            file.commit();
-        } catch (const db::DbError&) {
-            if (datedBack)
-                setModified(utf8Path, was.st_mtim);
-            throw;
-        }
+        file.commit();
         utf8.commit();
     }
     result.entries = n;

@@ -49,10 +49,10 @@ ExportResult ExportReportXml(const QString& start, const QString& stop, const Ex
 // UTF-8. The target is replaced only once complete. Throws db::DbError.
 void ConvertFileToUtf8(const QString& source, const QString& target);
 
-// A run cut off between the two replaces leaves a new Report.xml beside an
-// older Report_UTF8.xml: when Report_UTF8.xml is missing or older than
-// Report.xml in the folder, it is written anew from it, under the folder's
-// hold (waiting for another copy placing its pair). Throws db::DbError.
+// A run cut off between the two replaces leaves a new Report.xml beside the
+// last run's Report_UTF8.xml: when Report_UTF8.xml is missing or is not
+// Report.xml converted, it is written anew from it, under the folder's hold
+// (waiting for another copy placing its pair). Throws db::DbError.
 void mendReportPair(const QString& folder);
 
 // Windows-1251 bytes of `text`; a character the code page lacks, and a

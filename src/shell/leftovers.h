@@ -7,8 +7,8 @@ namespace tav {
 
 // The program's own temporary files and work folders that nobody holds are
 // removed (a work folder only while it holds nothing but the program's work
-// database), and nothing else; a Report_UTF8.xml missing or older than
-// Report.xml is written anew from it, after another copy's placing of its
+// database), and nothing else; a Report_UTF8.xml missing or not Report.xml
+// converted is written anew from it, after another copy's placing of its
 // report pair. Never throws: what cannot be done now is done, or said, by
 // the report that needs it.
 void tidyProgramFolder();

@@ -37,14 +37,18 @@ const struct {
     {"a short name", QStringLiteral("report.xml")},
 };
 
-// A temporary name that the file system takes, with room for the engine's
-// journal beside it, whole letters only, and the program's own.
-void expectFittingOwnName(const QString& fileName, const char* what)
+// A temporary name of the file `name` that the file system takes, with room
+// for the engine's journal beside it, whole letters only, and the program's
+// own.
+void expectFittingOwnName(const QString& fileName, const QString& name, const char* what)
 {
     const QByteArray bytes = QFile::encodeName(fileName);
     EXPECT_TRUE(isOwnTempName(fileName)) << what << ": " << bytes.constData();
     EXPECT_LE(bytes.size() + qsizetype(sizeof "-journal") - 1, 255) << what;
-    EXPECT_EQ(QFile::encodeName(QFile::decodeName(bytes)), bytes) << what << ": a letter cut in half";
+    // A letter cut in half would be a replacement character, which the
+    // name lacks.
+    const QString stem = fileName.mid(1).chopped(kOwnTempMarker.size() + 6);
+    EXPECT_TRUE(!stem.isEmpty() && name.startsWith(stem)) << what << ": " << bytes.constData();
 }
 
 } // namespace
@@ -63,7 +67,7 @@ TEST(TempNames, AWholeFileOfALongNameIsWrittenUnderATempNameOfTheProgramsOwn)
             out.flush();
             const QStringList temps = hidden(dir.path());
             ASSERT_EQ(temps.size(), 1) << c.what;
-            expectFittingOwnName(temps.first(), c.what);
+            expectFittingOwnName(temps.first(), c.name, c.what);
             // Held while it is being written: no tidying takes it.
             EXPECT_TRUE(removeStaleTempFiles(dir.path()).isEmpty()) << c.what;
             out.commit();
@@ -83,7 +87,7 @@ TEST(TempNames, ATempCopyOfALongNameFitsAndIsTheProgramsOwn)
         const QString target = QDir(dir.path()).filePath(c.name);
         try {
             TempCopy copy(target);
-            expectFittingOwnName(QFileInfo(copy.path()).fileName(), c.what);
+            expectFittingOwnName(QFileInfo(copy.path()).fileName(), c.name, c.what);
             EXPECT_TRUE(removeStaleTempFiles(dir.path()).isEmpty()) << c.what;
             QFile f(copy.path());
             ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << c.what;

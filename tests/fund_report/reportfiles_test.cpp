@@ -84,6 +84,53 @@ TEST_F(ReportFiles, APairACutOffRunLeftIsMendedBeforeTheNextExportEvenOneThatFai
     EXPECT_EQ(readBytes(utf8Path()), lastDay);
 }
 
+// A pair whose two files are of two exports, whichever was written last
+// (copies of an earlier version exporting at once could leave one), is made
+// one export's from Report.xml, as start-up mends it; a pair that is one
+// export's is left as it is.
+TEST_F(ReportFiles, APairOfTwoExportsIsMendedFromReportXmlWhicheverFileIsTheNewer)
+{
+    fillSmallPractice();
+    fund_report::ExportReportXml("03/01/2010", "03/31/2010");
+    const QByteArray otherUtf8 = readBytes(utf8Path());
+    fund_report::ExportReportXml("03/31/2010", "03/31/2010");
+    const QByteArray report = readBytes(reportPath());
+    const QByteArray utf8 = readBytes(utf8Path());
+    ASSERT_NE(otherUtf8, utf8);
+    const struct {
+        const char* what;
+        QByteArray planted;
+        int secondsAfterReport;
+    } cases[] = {
+        {"another export's, written after Report.xml", otherUtf8, 60},
+        {"another export's, written before Report.xml", otherUtf8, -60},
+        {"cut short, written after Report.xml", utf8.left(utf8.size() / 2), 60},
+        {"one byte too many, written after Report.xml", utf8 + "\n", 60},
+        {"the same text without its byte-order mark", utf8.mid(3), 60},
+        {"one export's", utf8, 60},
+    };
+    const auto stampOf = [](const QString& path) {
+        struct stat st {};
+        ::stat(QFile::encodeName(path).constData(), &st);
+        return std::to_string(st.st_ino) + " " + std::to_string(st.st_mtim.tv_sec) + "."
+            + std::to_string(st.st_mtim.tv_nsec);
+    };
+    for (const auto& c : cases) {
+        writeBytes(utf8Path(), c.planted);
+        {
+            QFile f(utf8Path());
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+            f.setFileTime(QFileInfo(reportPath()).lastModified().addSecs(c.secondsAfterReport),
+                          QFileDevice::FileModificationTime);
+        }
+        const std::string planted = stampOf(utf8Path());
+        fund_report::mendReportPair(ProgramFolder);
+        EXPECT_EQ(readBytes(reportPath()), report) << c.what;
+        EXPECT_EQ(readBytes(utf8Path()), utf8) << c.what;
+        EXPECT_EQ(stampOf(utf8Path()) == planted, c.planted == utf8) << c.what;
+    }
+}
+
 // fullexport FOLDER SPACE KB: the practice of FOLDER copied onto a file
 // system of KB kilobytes at SPACE, which is then filled up; the export and
 // the saving of its copy there say what they say.
