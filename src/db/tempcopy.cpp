@@ -383,8 +383,10 @@ WholeFile::WholeFile(const QString& path, const QString& failure) : shown_(path)
     }
     if (info.isDir())
         fail(EISDIR);
-    if (info.exists() && !info.isWritable())
-        fail(EACCES);
+    // A file the user may not write is not replaced; the system says why
+    // (a read-only disk is no want of rights).
+    if (info.exists() && ::access(QFile::encodeName(target_).constData(), W_OK) != 0 && errno != ENOENT)
+        fail(errno);
     if (!nameFits(info))
         fail(ENAMETOOLONG);
     // What a killed write left there, unless another copy is writing it now.

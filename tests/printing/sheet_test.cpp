@@ -226,8 +226,8 @@ TEST(Sheet, PatientValuesPrintWhenFilledAndAsStored)
 TEST(Sheet, ThePatientsNameIsDrawnWholeInItsLowBox)
 {
     // The name's box is lower than its font's line: the letters are drawn
-    // smaller until they fit it, descenders included; the other values keep
-    // their sizes and places.
+    // smaller until they fit it, descenders included; the town keeps its size
+    // and the street its place.
     const QString names[] = {"Щерю Дуков", "Гергана Дончева Ушева-Радулова",
                              "Екатерина-Александра Николаева-Стоянова Хаджиниколова-Попова"};
     for (const QString& name : names) {
@@ -251,13 +251,54 @@ TEST(Sheet, ThePatientsNameIsDrawnWholeInItsLowBox)
         for (const char* label : {"Label50", "Label5"}) {
             const auto other = textItems(r, label);
             ASSERT_EQ(other.size(), 1) << label;
-            EXPECT_DOUBLE_EQ(other[0].pointSize, 12) << label;
             EXPECT_DOUBLE_EQ(other[0].rect.top(), other[0].clip.top()) << label;
         }
+        EXPECT_DOUBLE_EQ(textItems(r, "Label50")[0].pointSize, 12);
     }
     // The short names at the same size, the longest narrowed, as any long text.
     EXPECT_EQ(textItems(renderSheet(inputOf({{"Names", names[0]}})), "Label4")[0].stretch, 100);
     EXPECT_LT(textItems(renderSheet(inputOf({{"Names", names[2]}})), "Label4")[0].stretch, 100);
+}
+
+TEST(Sheet, TheAddressIsDrawnWholeInItsLowBoxes)
+{
+    // The street's box and those of the quarter's line are lower than their
+    // font's line too: their letters are drawn smaller until they fit,
+    // descenders included. The town's box holds its line at the form's size.
+    const struct {
+        const char* field;
+        const char* label;
+        QString value;
+        bool smaller;
+    } cases[] = {
+        {"Tawn", "Label50", "Кърджали", false},
+        {"UL", "Label5", "ул.Цар Шишман 3", true},
+        {"KV", "Label13", "ж.к.Дружба", true},
+        {"BL", "Label14", "123", true},
+        {"VX", "Label15", "Д", true},
+        {"ET", "Label16", "4", true},
+        {"AP", "Label17", "12", true},
+    };
+    Fields patient{{"EGN", kEgn}};
+    for (const auto& k : cases)
+        patient.push_back({k.field, k.value});
+    const Rendered r = renderSheet(inputOf(patient));
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.label);
+        const auto items = textItems(r, k.label);
+        ASSERT_EQ(items.size(), 1);
+        const DrawItem& d = items[0];
+        EXPECT_EQ(d.text, k.value);
+        EXPECT_LE(QFontMetricsF(d.font).height(), d.clip.height());
+        EXPECT_FALSE(d.clipped());
+        EXPECT_DOUBLE_EQ(d.rect.top(), d.clip.top());
+        if (k.smaller) {
+            EXPECT_LT(d.pointSize, 12);
+            EXPECT_GE(d.pointSize, 12 * 0.7);
+        } else {
+            EXPECT_DOUBLE_EQ(d.pointSize, 12);
+        }
+    }
 }
 
 TEST(Sheet, DigitBoxValuesEndAtTheirLabelsRightEdge)

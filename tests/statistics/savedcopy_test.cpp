@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <grp.h>
+#include <sys/mount.h>
 #include <unistd.h>
 
 using namespace tav;
@@ -151,5 +152,53 @@ TEST(SavedCopyWithoutRights, AFolderTheUserMayNotWriteIsSaidSoInBulgarian)
     EXPECT_EQ(said.toStdString(),
               ("said XML-файлът не е записан|" + target + ": Няма права за запис").toStdString())
         << copy.errorOutput().toStdString();
+    EXPECT_EQ(copy.finish(), 0);
+}
+
+// readonly SPACE: a small file system mounted at SPACE that holds last
+// month's copy, then made read-only; saves the copy over it and under a new
+// name, and says the messages.
+const RegisterHelper kReadOnly("readonly", [](const QStringList& args) {
+    const QByteArray space = QFile::encodeName(args.value(0));
+    if (::mount("tmpfs", space.constData(), "tmpfs", 0, "size=64k") != 0) {
+        say("no tmpfs");
+        return 0;
+    }
+    const QString last = QDir(args.value(0)).filePath("report.xml");
+    {
+        QFile f(last);
+        if (!f.open(QIODevice::WriteOnly) || f.write("last month") != 10)
+            return 1;
+    }
+    // No file open for writing, or the disk stays writable.
+    if (::mount("tmpfs", space.constData(), "tmpfs", MS_REMOUNT | MS_RDONLY, "size=64k") != 0) {
+        say("no read-only disk");
+        return 0;
+    }
+    for (const QString& name : {QStringLiteral("report.xml"), QStringLiteral("new.xml")})
+        say("said " + saving(QDir(args.value(0)).filePath(name)).replace('\r', '|'));
+    say("kept " + QString::fromLatin1(bytesOf(last)));
+    return 0;
+});
+
+// A read-only disk is named as such, also where the file is there already
+// and the user may write it by its modes.
+TEST(SavedCopyOnAReadOnlyDisk, IsSaidSoInBulgarianWhetherTheFileIsThereOrNew)
+{
+    QTemporaryDir space;
+    SecondCopy copy("readonly", {space.path()}, {"unshare", "-rm"});
+    if (!copy.started())
+        GTEST_SKIP() << "unshare cannot be started";
+    const QString first = copy.waitFor("said");
+    if (first.isEmpty() && (copy.lines().contains("no tmpfs") || copy.lines().contains("no read-only disk")))
+        GTEST_SKIP() << copy.lines().join('\n').toStdString();
+    if (first.isEmpty() && copy.lines().isEmpty() && copy.errorOutput().contains("unshare"))
+        GTEST_SKIP() << "no mount namespace here: " << copy.errorOutput().toStdString();
+    const QString second = copy.waitFor("said");
+    const QString said = "said XML-файлът не е записан|" + QDir(space.path()).path() + "/";
+    EXPECT_EQ(first.toStdString(), (said + "report.xml: Дискът е само за четене").toStdString())
+        << copy.errorOutput().toStdString();
+    EXPECT_EQ(second.toStdString(), (said + "new.xml: Дискът е само за четене").toStdString());
+    EXPECT_EQ(copy.waitFor("kept").toStdString(), "kept last month");
     EXPECT_EQ(copy.finish(), 0);
 }
