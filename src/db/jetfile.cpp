@@ -196,6 +196,18 @@ guint32 le32(const unsigned char* at)
     return guint32(at[0]) | (guint32(at[1]) << 8) | (guint32(at[2]) << 16) | (guint32(at[3]) << 24);
 }
 
+// What the slot of a moved row holds: the row's number on its new page,
+// then that page's number in three bytes.
+struct RowPointer {
+    int row;
+    guint32 page;
+};
+
+RowPointer pointerAt(const unsigned char* at)
+{
+    return {at[0], guint32(at[1]) | (guint32(at[2]) << 8) | (guint32(at[3]) << 16)};
+}
+
 // The columns a row of the table holds, deleted ones included, as the first
 // page of its definition counts them; -1 when that page cannot be read.
 int rowColumnsOf(MdbHandle* mdb, const MdbCatalogEntry* e)
@@ -294,15 +306,14 @@ private:
         return {entry(pg, i) & kRowOffsetMask, i == 0 ? pageSize_ : entry(pg, i - 1) & kRowOffsetMask};
     }
 
-    // A row that outgrew its place: the pointer (the row's number on its
-    // page, then the page's in three bytes) names a row of this table,
+    // A row that outgrew its place: the pointer names a row of this table,
     // flagged as moved, that no other pointer names.
     void moved(const unsigned char* pointer, int length)
     {
         if (length < 4)
             refuse(QStringLiteral("мястото му е с %1 байта, по-малко от указател към реда").arg(length));
-        const int target = pointer[0];
-        const int number = pointer[1] | (pointer[2] << 8) | (pointer[3] << 16);
+        const auto [target, page] = pointerAt(pointer);
+        const int number = int(page);
         const auto refuseTarget = [&](const QString& what) {
             refuse(QStringLiteral("указателят му към ред %1 на страница %2 е повреден: %3").arg(target).arg(number).arg(what));
         };
@@ -653,6 +664,10 @@ JetTable JetFile::read(const QString& table, const QStringList& fields) const
     // Row `r` of the page libmdb holds, whose flags the check above found
     // in order: read with its flags put aside, since libmdb reads them its
     // own way.
+    const auto unreadable = [&] {
+        throw DbError(QStringLiteral("Ред %1 на таблица %2 не може да бъде прочетен").arg(out.rows.size() + 1).arg(out.name),
+                      shown(d->path));
+    };
     const auto take = [&](int r) {
         unsigned char* entry = entryAt(r);
         const unsigned char flags = entry[1];
@@ -663,8 +678,7 @@ JetTable JetFile::read(const QString& table, const QStringList& fields) const
         const bool found = mdb_find_row(mdb, r, &start, &length) == 0;
         entry[1] = flags;
         if (!read || !found)
-            throw DbError(QStringLiteral("Ред %1 на таблица %2 не може да бъде прочетен").arg(out.rows.size() + 1).arg(out.name),
-                          shown(d->path));
+            unreadable();
         // Every column is cracked, also those the row was written without
         // (added since, Null); the count returned is the row's own.
         std::fill(isNull.begin(), isNull.end(), false);
@@ -698,13 +712,10 @@ JetTable JetFile::read(const QString& table, const QStringList& fields) const
                 take(r);
                 continue;
             }
-            const unsigned char* pointer = mdb->pg_buf + (offset & kRowOffsetMask);
-            const int target = pointer[0];
-            const guint32 page = guint32(pointer[1]) | (guint32(pointer[2]) << 8) | (guint32(pointer[3]) << 16);
-            if (mdb_read_pg(mdb, page) != ssize_t(mdb->fmt->pg_size))
-                throw DbError(QStringLiteral("Ред %1 на таблица %2 не може да бъде прочетен").arg(out.rows.size() + 1).arg(out.name),
-                              shown(d->path));
-            take(target);
+            const RowPointer moved = pointerAt(mdb->pg_buf + (offset & kRowOffsetMask));
+            if (mdb_read_pg(mdb, moved.page) != ssize_t(mdb->fmt->pg_size))
+                unreadable();
+            take(moved.row);
             mdb_read_pg(mdb, here);
         }
     }

@@ -4,7 +4,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -268,10 +267,7 @@ TEST(JetFile, TheFixtureIsTheWritersOutputOfItsScript)
 {
     QTemporaryDir dir;
     const QString out = dir.filePath("fund_export.mdb");
-    QProcess tool;
-    tool.start("python3", {QStringLiteral(TAV_TEST_DATA "/../tools/make_jet3.py"), testDataFile("fund_export.sql"), out});
-    ASSERT_TRUE(tool.waitForFinished(60000));
-    ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+    ASSERT_EQ(testing_support::writeJet3(testDataFile("fund_export.sql"), out), QString());
     QFile made(out), committed(testDataFile("fund_export.mdb"));
     ASSERT_TRUE(made.open(QIODevice::ReadOnly));
     ASSERT_TRUE(committed.open(QIODevice::ReadOnly));

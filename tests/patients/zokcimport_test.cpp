@@ -183,11 +183,7 @@ QByteArray jetExportOf(const QString& script, const QStringList& options = {})
     QTemporaryDir dir;
     const QString source = dir.filePath("export.sql"), out = dir.filePath("export.mdb");
     writeBytes(source, (script.isEmpty() ? fileText(testDataFile("fund_export.sql")) : script).toUtf8());
-    QProcess tool;
-    tool.start("python3", QStringList{QStringLiteral(TAV_TEST_DATA "/../tools/make_jet3.py")} + options
-                              + QStringList{source, out});
-    EXPECT_TRUE(tool.waitForFinished(60000));
-    EXPECT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+    EXPECT_EQ(testing_support::writeJet3(source, out, options), QString());
     return fileBytes(out);
 }
 
@@ -755,10 +751,7 @@ TEST_F(ZokcRefusal, JetDatesKeptAsTextImportAsDates)
                            .replace("\"DATEREG\"   DATETIME", "\"DATEREG\"   TEXT")
                            .replace("\"POL\"       SMALLINT", "\"POL\"       TEXT")
                            .toUtf8());
-    QProcess tool;
-    tool.start("python3", {QStringLiteral(TAV_TEST_DATA "/../tools/make_jet3.py"), script, exportFile()});
-    ASSERT_TRUE(tool.waitForFinished(60000));
-    ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+    ASSERT_EQ(testing_support::writeJet3(script, exportFile()), QString());
     messages.clear();
     ImportZOKCPatients();
     ASSERT_EQ(messages, QStringList{"Завърших обработката на данните!\rНови пациенти: 6\rПропуснати редове: 4"});
@@ -928,10 +921,7 @@ TEST_F(ZokcRefusal, TheReaderGivesTheTablesAsReadInProcess)
                           "INSERT INTO \"Patients\" VALUES (13, '7001011235', '', NULL, 'r\tend\t1', 1, '1970-01-01',"
                           " '2009-01-01', 'table\tx', '');\n")
                            .toUtf8());
-    QProcess tool;
-    tool.start("python3", {QStringLiteral(TAV_TEST_DATA "/../tools/make_jet3.py"), script, exportFile()});
-    ASSERT_TRUE(tool.waitForFinished(60000));
-    ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+    ASSERT_EQ(testing_support::writeJet3(script, exportFile()), QString());
 
     const ZokcExport here = readZokcJetExport(exportFile());
     const ZokcExport there = readZokcExport(exportFile());
