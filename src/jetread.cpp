@@ -4,6 +4,7 @@
 
 #include "db/database.h"
 #include "patients/zokcimport.h"
+#include "patients/zokcreader.h"
 
 #include <QCoreApplication>
 #include <cerrno>

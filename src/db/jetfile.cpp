@@ -1,9 +1,6 @@
-// glib first: mdbtools.h includes it inside extern "C", where its C++ parts
-// do not compile; included here beforehand, that inner include is empty.
-#include <glib.h>
-#include <mdbtools.h>
-
 #include "db/jetfile.h"
+
+#include "db/jetlayout.h"
 
 #include "db/database.h"
 
@@ -11,8 +8,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
-#include <set>
-#include <utility>
 #include <vector>
 
 namespace tav::db {
@@ -29,435 +24,6 @@ QString shown(const QString& path)
     return QDir::toNativeSeparators(path);
 }
 
-// A row's offset on its page keeps two flags in its top bits: the row is
-// deleted, or it holds only a pointer to where the row went when it
-// outgrew its place. The moved row itself is flagged deleted, so that a
-// scan passes it by and reads it through its pointer. (libmdb 1.0 takes
-// the two flags the other way round: it reads rows deleted but not given
-// back, and reads a moved row where it lies, out of its place.)
-constexpr int kRowOffsetMask = 0x1fff;
-constexpr int kRowDeleted = 0x8000;
-constexpr int kRowPointer = 0x4000;
-
-JetType typeOf(int mdbType)
-{
-    switch (mdbType) {
-    case MDB_BOOL: return JetType::Boolean;
-    case MDB_BYTE:
-    case MDB_INT:
-    case MDB_LONGINT:
-    case MDB_FLOAT:
-    case MDB_DOUBLE:
-    case MDB_NUMERIC: return JetType::Number;
-    case MDB_MONEY: return JetType::Currency;
-    case MDB_DATETIME: return JetType::DateTime;
-    case MDB_BINARY: return JetType::Binary;
-    case MDB_TEXT: return JetType::Text;
-    case MDB_OLE: return JetType::Ole;
-    case MDB_MEMO: return JetType::Memo;
-    case MDB_REPID: return JetType::Guid;
-    default: return JetType::Other;
-    }
-}
-
-// The bytes a column of a fixed kind takes in the row: a Yes/No none (its
-// value is its bit in the null mask); -1 for the kinds of variable length,
-// -2 for a kind not known here.
-int fixedSizeOf(int mdbType)
-{
-    switch (mdbType) {
-    case MDB_BOOL: return 0;
-    case MDB_BYTE: return 1;
-    case MDB_INT: return 2;
-    case MDB_LONGINT:
-    case MDB_FLOAT: return 4;
-    case MDB_MONEY:
-    case MDB_DOUBLE:
-    case MDB_DATETIME: return 8;
-    case MDB_REPID: return 16;
-    case MDB_NUMERIC: return 17;
-    case MDB_TEXT:
-    case MDB_MEMO:
-    case MDB_OLE: return -1;
-    default: return -2;
-    }
-}
-
-// Each column's definition against the table's own layout, as libmdb read
-// it: libmdb reads a value where the definition says, so a damaged byte of
-// it reads another column's value, another place of the row or another bit
-// of the null mask. A deleted column keeps its slot in the rows: the others
-// keep their numbers, variable indexes and fixed offsets, and the definition
-// counts the columns a row holds (`rowColumns`) apart from the current ones.
-// Where nothing was deleted the fixed columns lie one after another, each
-// fixed kind in its own size; where something was, the rows bound them.
-QStringList layoutFaults(const MdbTableDef* t, bool jet3, int rowColumns)
-{
-    const unsigned n = t->num_cols;
-    const auto column = [t](unsigned i) { return static_cast<const MdbColumn*>(g_ptr_array_index(t->columns, i)); };
-    const auto size = [](const MdbColumn* c) { return fixedSizeOf(c->col_type) >= 0 ? fixedSizeOf(c->col_type) : c->col_size; };
-    const bool nothingDeleted = rowColumns == int(n);
-    int fixedPart = 0;
-    for (unsigned i = 0; i < n; ++i)
-        if (column(i)->is_fixed)
-            fixedPart += size(column(i));
-    const int maxText = jet3 ? 255 : 510;   // Jet 4 counts UCS-2 bytes
-
-    QStringList faults;
-    for (unsigned i = 0; i < n; ++i) {
-        const MdbColumn* c = column(i);
-        const int own = fixedSizeOf(c->col_type);
-        const QString kind = jetTypeName(typeOf(c->col_type));
-        QString fault;
-        if (own >= 0 && !c->is_fixed)
-            fault = QStringLiteral("поле от вида „%1“ е отбелязано като поле с променлива дължина").arg(kind);
-        else if (own == -1 && c->is_fixed)
-            fault = QStringLiteral("поле от вида „%1“ е отбелязано като поле с постоянна дължина").arg(kind);
-        else if (own > 0 && c->col_size != own)
-            fault = QStringLiteral("размер %1 байта, а полето от вида „%2“ заема %3").arg(c->col_size).arg(kind).arg(own);
-        else if (c->col_type == MDB_TEXT && (c->col_size < 1 || c->col_size > maxText))
-            fault = QStringLiteral("размер %1 байта, а текстът е от 1 до %2 байта").arg(c->col_size).arg(maxText);
-        else if ((c->col_type == MDB_MEMO || c->col_type == MDB_OLE) && c->col_size != 0)
-            fault = QStringLiteral("размер %1 байта, а полето от вида „%2“ е без размер").arg(c->col_size).arg(kind);
-        if (fault.isEmpty() && c->is_fixed && size(c) > 0) {
-            const int from = c->fixed_offset, to = c->fixed_offset + size(c);
-            if (from < 0 || (nothingDeleted && to > fixedPart))
-                fault = QStringLiteral("мястото му в реда (байтове %1–%2) е извън постоянната част от %3 байта")
-                            .arg(from).arg(to - 1).arg(fixedPart);
-            for (unsigned j = 0; fault.isEmpty() && j < n; ++j) {
-                const MdbColumn* o = column(j);
-                if (j != i && o->is_fixed && size(o) > 0 && o->fixed_offset < to && from < o->fixed_offset + size(o))
-                    fault = QStringLiteral("мястото му в реда (байтове %1–%2) застъпва полето %3")
-                                .arg(from).arg(to - 1).arg(fromMdb(o->name));
-            }
-        }
-        if (fault.isEmpty() && !c->is_fixed) {
-            if (c->var_col_num >= t->num_var_cols)
-                fault = QStringLiteral("номерът му сред полетата с променлива дължина е %1, а те са %2")
-                            .arg(c->var_col_num).arg(t->num_var_cols);
-            for (unsigned j = 0; fault.isEmpty() && j < n; ++j)
-                if (j != i && !column(j)->is_fixed && column(j)->var_col_num == c->var_col_num)
-                    fault = QStringLiteral("номерът му сред полетата с променлива дължина е и на полето %1")
-                                .arg(fromMdb(column(j)->name));
-        }
-        // The number of its bit in the null mask, among the columns a row holds.
-        if (fault.isEmpty() && (c->col_num < 0 || c->col_num >= rowColumns))
-            fault = QStringLiteral("номерът му %1 е извън полетата на таблицата (%2)").arg(c->col_num).arg(rowColumns);
-        for (unsigned j = 0; fault.isEmpty() && j < n; ++j)
-            if (j != i && column(j)->col_num == c->col_num)
-                fault = QStringLiteral("номерът му %1 е и на полето %2").arg(c->col_num).arg(fromMdb(column(j)->name));
-        // A column takes the place after those numbered before it: fixed
-        // offsets and variable indexes follow the numbers, leaving room only
-        // for the columns deleted between.
-        if (fault.isEmpty() && (c->is_fixed ? size(c) > 0 : true)) {
-            const MdbColumn* before = nullptr;
-            for (unsigned j = 0; j < n; ++j) {
-                const MdbColumn* o = column(j);
-                if (j != i && o->is_fixed == c->is_fixed && (!o->is_fixed || size(o) > 0) && o->col_num < c->col_num
-                    && (!before || o->col_num > before->col_num))
-                    before = o;
-            }
-            int deleted = c->col_num - (before ? before->col_num + 1 : 0);
-            for (unsigned j = 0; j < n; ++j)
-                if (column(j)->col_num < c->col_num && (!before || column(j)->col_num > before->col_num))
-                    --deleted;
-            deleted = std::max(deleted, 0);
-            if (c->is_fixed) {
-                const int from = before ? before->fixed_offset + size(before) : 0;
-                // No fixed kind takes more than 17 bytes.
-                if (c->fixed_offset < from || c->fixed_offset > from + 17 * deleted)
-                    fault = QStringLiteral("мястото му в реда (байтове %1–%2) не следва полетата с номера преди него")
-                                .arg(c->fixed_offset)
-                                .arg(c->fixed_offset + size(c) - 1);
-            } else {
-                const int from = before ? int(before->var_col_num) + 1 : 0;
-                if (int(c->var_col_num) < from || int(c->var_col_num) > from + deleted)
-                    fault = QStringLiteral("номерът му сред полетата с променлива дължина е %1, а полетата с номера преди него"
-                                           " го оставят от %2 до %3")
-                                .arg(c->var_col_num)
-                                .arg(from)
-                                .arg(from + deleted);
-            }
-        }
-        faults << (fault.isEmpty() ? QString()
-                                   : QStringLiteral("Описанието на полето %1 в таблица %2 е повредено: %3")
-                                         .arg(fromMdb(c->name), fromMdb(t->name), fault));
-    }
-    return faults;
-}
-
-int le16(const unsigned char* at)
-{
-    return at[0] | (at[1] << 8);
-}
-
-guint32 le32(const unsigned char* at)
-{
-    return guint32(at[0]) | (guint32(at[1]) << 8) | (guint32(at[2]) << 16) | (guint32(at[3]) << 24);
-}
-
-// What the slot of a moved row holds: the row's number on its new page,
-// then that page's number in three bytes.
-struct RowPointer {
-    int row;
-    guint32 page;
-};
-
-RowPointer pointerAt(const unsigned char* at)
-{
-    return {at[0], guint32(at[1]) | (guint32(at[2]) << 8) | (guint32(at[3]) << 16)};
-}
-
-// The columns a row of the table holds, deleted ones included, as the first
-// page of its definition counts them; -1 when that page cannot be read.
-int rowColumnsOf(MdbHandle* mdb, const MdbCatalogEntry* e)
-{
-    if (mdb_read_pg(mdb, e->table_pg) != mdb->fmt->pg_size)
-        return -1;
-    return le16(mdb->pg_buf + mdb->fmt->tab_num_cols_offset - 4);
-}
-
-// Checks each row of the data pages against its page and its table before
-// libmdb reads any of them: libmdb takes a row's bounds, column counts and
-// value offsets as they stand, so a damaged byte there reads another row's
-// bytes, the fixed part or the row's own tail as values. Throws a DbError
-// naming the table and the row (counted from 1 in table order).
-class RowCheck {
-public:
-    RowCheck(MdbHandle* mdb, const MdbTableDef* t, int rowColumns)
-        : mdb_(mdb), t_(t), jet3_(IS_JET3(mdb)), rowColumns_(rowColumns), pageSize_(int(mdb->fmt->pg_size))
-    {
-        for (unsigned i = 0; i < t->num_cols; ++i) {
-            const auto* c = static_cast<const MdbColumn*>(g_ptr_array_index(t->columns, i));
-            columns_.push_back(c);
-        }
-    }
-
-    // The whole table, page by page as libmdb reads it. Leaves the table
-    // rewound.
-    void run(const QString& path)
-    {
-        path_ = path;
-        mdb_rewind_table(const_cast<MdbTableDef*>(t_));
-        while (mdb_read_next_dpg(const_cast<MdbTableDef*>(t_)))
-            page(mdb_->pg_buf, int(t_->cur_phys_pg));
-        mdb_rewind_table(const_cast<MdbTableDef*>(t_));
-    }
-
-private:
-    [[noreturn]] void refuse(const QString& what) const
-    {
-        throw DbError(QStringLiteral("Ред %1 на таблица %2 е повреден: %3").arg(seen_ + 1).arg(fromMdb(t_->name), what),
-                      shown(path_));
-    }
-
-    void page(const unsigned char* pg, int number)
-    {
-        const int rows = rowsOn(pg, number);
-        const int misplaced = firstMisplaced(pg, rows);
-        for (int i = 0; i < rows; ++i) {
-            const int offset = entry(pg, i);
-            if (i == misplaced)
-                refuse(QStringLiteral("мястото му в страница %1 (байт %2) е извън свободната част на страницата или застъпва друг ред")
-                           .arg(number)
-                           .arg(offset & kRowOffsetMask));
-            if (offset & kRowDeleted)
-                continue;
-            const auto [start, end] = bounds(pg, i);
-            if (offset & kRowPointer)
-                moved(pg + start, end - start);
-            else
-                row(pg, start, end);
-            ++seen_;
-        }
-    }
-
-    int entry(const unsigned char* pg, int i) const { return le16(pg + mdb_->fmt->row_count_offset + 2 + 2 * i); }
-
-    // The count of the page's table of offsets, which must leave room for
-    // that table.
-    int rowsOn(const unsigned char* pg, int number) const
-    {
-        const int rows = le16(pg + mdb_->fmt->row_count_offset);
-        if (mdb_->fmt->row_count_offset + 2 + 2 * rows > pageSize_)
-            refuse(QStringLiteral("страница %1 има %2 реда, повече от колкото побира").arg(number).arg(rows));
-        return rows;
-    }
-
-    // The first row not where rows may lie, -1 when none is: after the
-    // table of offsets, each row ending where the one before it begins (a
-    // deleted one may hold no bytes).
-    int firstMisplaced(const unsigned char* pg, int rows) const
-    {
-        const int tableEnd = mdb_->fmt->row_count_offset + 2 + 2 * rows;
-        int end = pageSize_;
-        for (int i = 0; i < rows; ++i) {
-            const int offset = entry(pg, i);
-            const int start = offset & kRowOffsetMask;
-            if (start < tableEnd || start > end || (!(offset & kRowDeleted) && start == end))
-                return i;
-            end = start;
-        }
-        return -1;
-    }
-
-    std::pair<int, int> bounds(const unsigned char* pg, int i) const
-    {
-        return {entry(pg, i) & kRowOffsetMask, i == 0 ? pageSize_ : entry(pg, i - 1) & kRowOffsetMask};
-    }
-
-    // A row that outgrew its place: the pointer names a row of this table,
-    // flagged as moved, that no other pointer names.
-    void moved(const unsigned char* pointer, int length)
-    {
-        if (length < 4)
-            refuse(QStringLiteral("мястото му е с %1 байта, по-малко от указател към реда").arg(length));
-        const auto [target, page] = pointerAt(pointer);
-        const int number = int(page);
-        const auto refuseTarget = [&](const QString& what) {
-            refuse(QStringLiteral("указателят му към ред %1 на страница %2 е повреден: %3").arg(target).arg(number).arg(what));
-        };
-        if (!targets_.insert({number, target}).second)
-            refuseTarget(QStringLiteral("към същия ред сочи и друг ред"));
-        if (mdb_read_alt_pg(mdb_, guint32(number)) != pageSize_)
-            refuseTarget(QStringLiteral("страницата не може да бъде прочетена"));
-        const unsigned char* pg = mdb_->alt_pg_buf;
-        if (pg[0] != MDB_PAGE_DATA || le32(pg + 4) != t_->entry->table_pg)
-            refuseTarget(QStringLiteral("страницата не е на таблицата"));
-        const int rows = rowsOn(pg, number);
-        if (target >= rows)
-            refuseTarget(QStringLiteral("на страницата няма такъв ред"));
-        if (const int misplaced = firstMisplaced(pg, rows); misplaced >= 0 && misplaced <= target)
-            refuseTarget(QStringLiteral("мястото на ред %1 на страницата е извън свободната ѝ част или застъпва друг ред").arg(misplaced));
-        if ((entry(pg, target) & (kRowDeleted | kRowPointer)) != kRowDeleted)
-            refuseTarget(QStringLiteral("редът не е отбелязан като преместен"));
-        const auto [start, end] = bounds(pg, target);
-        if (start == end)
-            refuseTarget(QStringLiteral("редът е без байтове"));
-        row(pg, start, end);
-    }
-
-    void row(const unsigned char* pg, int start, int end) const
-    {
-        const int length = end - start;
-        const int countSize = jet3_ ? 1 : 2;
-        if (length < countSize)
-            refuse(QStringLiteral("по-къс е от броя на полетата си"));
-        const int columns = jet3_ ? pg[start] : le16(pg + start);
-        if (columns < 1 || columns > rowColumns_)
-            refuse(QStringLiteral("полетата в него са %1, а в таблицата са от 1 до %2").arg(columns).arg(rowColumns_));
-        const int mask = (columns + 7) / 8;
-        const int last = end - 1;   // the row's last byte
-
-        // Where the values of variable length lie, as libmdb reads them.
-        std::vector<int> offsets;
-        int varColumns = 0, fixedEnd = 0, eodAt = 0;
-        if (t_->num_var_cols == 0) {
-            fixedEnd = length - mask;
-            if (fixedEnd < countSize)
-                refuse(QStringLiteral("по-къс е от описанието на полетата си"));
-        } else {
-            if (length < countSize + mask + countSize)
-                refuse(QStringLiteral("по-къс е от описанието на полетата си"));
-            varColumns = jet3_ ? pg[last - mask] : le16(pg + last - mask - 1);
-            if (varColumns > int(t_->num_var_cols) || varColumns > columns)
-                refuse(QStringLiteral("полетата с променлива дължина в него са %1, а в таблицата са до %2")
-                           .arg(varColumns)
-                           .arg(std::min(int(t_->num_var_cols), columns)));
-            offsets.resize(size_t(varColumns) + 1);
-            if (jet3_) {
-                // Offsets of one byte, each 256 bytes of the row marked in a
-                // table of jumps: the number of the first offset at or past
-                // them, so one offset may take several jumps (a value or a
-                // fixed part longer than 256 bytes).
-                int jumps = (length - 1) / 256;
-                const int from = last - mask - jumps - 1;
-                eodAt = from - varColumns;
-                if (eodAt < start + countSize)
-                    refuse(QStringLiteral("по-къс е от описанието на полетата си"));
-                if ((from - start - varColumns) / 256 < jumps)
-                    --jumps;
-                int used = 0;
-                for (int i = 0; i <= varColumns; ++i) {
-                    while (used < jumps && i == pg[last - mask - used - 1])
-                        ++used;
-                    offsets[size_t(i)] = pg[from - i] + used * 256;
-                }
-            } else {
-                eodAt = last - mask - 3 - 2 * varColumns;
-                if (eodAt < start + countSize)
-                    refuse(QStringLiteral("по-къс е от описанието на полетата си"));
-                for (int i = 0; i <= varColumns; ++i)
-                    offsets[size_t(i)] = le16(pg + last - mask - 3 - 2 * i);
-            }
-            fixedEnd = offsets[0];
-            for (int i = 0; i < varColumns; ++i)
-                if (offsets[size_t(i)] > offsets[size_t(i) + 1])
-                    refuse(QStringLiteral("стойностите с променлива дължина не са една след друга"));
-            if (offsets[size_t(varColumns)] != eodAt - start)
-                refuse(QStringLiteral("краят на данните му е отбелязан в байт %1, а е в байт %2")
-                           .arg(offsets[size_t(varColumns)])
-                           .arg(eodAt - start));
-        }
-
-        // The fixed columns libmdb reads of this row, in table order.
-        int fixedLeft = columns - varColumns;
-        int heldEnd = countSize;
-        for (const MdbColumn* c : columns_) {
-            if (!c->is_fixed || fixedLeft-- <= 0)
-                continue;
-            const int size = fixedSizeOf(c->col_type) >= 0 ? fixedSizeOf(c->col_type) : c->col_size;
-            if (size > 0 && countSize + c->fixed_offset + size > fixedEnd)
-                refuse(QStringLiteral("полето %1 (байтове %2–%3) е извън постоянната му част от %4 байта")
-                           .arg(fromMdb(c->name))
-                           .arg(c->fixed_offset)
-                           .arg(c->fixed_offset + size - 1)
-                           .arg(fixedEnd - countSize));
-            if (size > 0)
-                heldEnd = std::max(heldEnd, countSize + c->fixed_offset + size);
-        }
-        // Where no column was deleted, the fixed columns a row holds lie
-        // one after another from its start, and the values of variable
-        // length begin where the last of them ends: a first offset moved
-        // within the row would read the fixed part's tail as a value.
-        if (t_->num_var_cols > 0 && rowColumns_ == int(t_->num_cols) && fixedEnd != heldEnd)
-            refuse(QStringLiteral("стойностите с променлива дължина започват в байт %1, а постоянната му част свършва в байт %2")
-                       .arg(fixedEnd)
-                       .arg(heldEnd));
-        // A Null of variable length takes no bytes: the null mask and the
-        // offsets tell the same.
-        for (const MdbColumn* c : columns_)
-            if (!c->is_fixed && int(c->var_col_num) < varColumns && c->col_num >= 0 && c->col_num < columns) {
-                const bool isNull = !(pg[last - mask + 1 + c->col_num / 8] & (1 << (c->col_num % 8)));
-                const int bytes = offsets[c->var_col_num + 1] - offsets[c->var_col_num];
-                if (isNull && bytes > 0)
-                    refuse(QStringLiteral("полето %1 е без стойност (Null), а стойността му заема %2 байта")
-                               .arg(fromMdb(c->name))
-                               .arg(bytes));
-            }
-        // A Jet 3 text holds one byte a letter, no more than its size.
-        if (jet3_)
-            for (const MdbColumn* c : columns_)
-                if (c->col_type == MDB_TEXT && int(c->var_col_num) < varColumns) {
-                    const int bytes = offsets[c->var_col_num + 1] - offsets[c->var_col_num];
-                    if (bytes > c->col_size)
-                        refuse(QStringLiteral("стойността на полето %1 е %2 байта, а полето е до %3")
-                                   .arg(fromMdb(c->name))
-                                   .arg(bytes)
-                                   .arg(c->col_size));
-                }
-    }
-
-    MdbHandle* mdb_;
-    const MdbTableDef* t_;
-    bool jet3_;
-    int rowColumns_;
-    int pageSize_;
-    std::vector<const MdbColumn*> columns_;
-    QString path_;
-    int seen_ = 0;
-    std::set<std::pair<int, int>> targets_;   // page and row of each moved row met
-};
 
 struct TableDef {
     MdbTableDef* def = nullptr;
@@ -603,11 +169,11 @@ QVector<JetColumn> JetFile::columns(const QString& table) const
     TableDef t(e);
     if (!t.def || !mdb_read_columns(t.def))
         throw DbError(QStringLiteral("Таблицата %1 не може да бъде прочетена").arg(table), shown(d->path));
-    const QStringList faults = layoutFaults(t.def, IS_JET3(d->mdb), rowColumnsOf(d->mdb, e));
+    const QStringList faults = jet::layoutFaults(t.def, IS_JET3(d->mdb), jet::rowColumnsOf(d->mdb, e));
     QVector<JetColumn> out;
     for (unsigned i = 0; i < t.def->num_cols; ++i) {
         const auto* col = static_cast<MdbColumn*>(g_ptr_array_index(t.def->columns, i));
-        out.push_back({fromMdb(col->name), typeOf(col->col_type), faults[int(i)]});
+        out.push_back({fromMdb(col->name), jet::typeOf(col->col_type), faults[int(i)]});
     }
     return out;
 }
@@ -628,7 +194,7 @@ JetTable JetFile::read(const QString& table, const QStringList& fields) const
         throw DbError(QStringLiteral("Таблицата %1 не може да бъде прочетена").arg(table), shown(d->path));
     JetTable out;
     out.name = fromMdb(e->object_name);
-    RowCheck(d->mdb, t.def, rowColumnsOf(d->mdb, e)).run(d->path);
+    const std::vector<jet::RowPlace> places = jet::checkedRows(d->mdb, t.def, jet::rowColumnsOf(d->mdb, e), d->path);
 
     const size_t size = d->mdb->bind_size;
     std::vector<std::vector<char>> buffers(fields.size(), std::vector<char>(size + 1, '\0'));
@@ -671,7 +237,7 @@ JetTable JetFile::read(const QString& table, const QStringList& fields) const
     const auto take = [&](int r) {
         unsigned char* entry = entryAt(r);
         const unsigned char flags = entry[1];
-        entry[1] = flags & (kRowOffsetMask >> 8);
+        entry[1] = flags & (jet::kRowOffsetMask >> 8);
         const int read = mdb_read_row(t.def, unsigned(r));
         int start = 0;
         size_t length = 0;
@@ -698,26 +264,15 @@ JetTable JetFile::read(const QString& table, const QStringList& fields) const
         }
         out.rows.push_back(std::move(row));
     };
-    // In table order, as the engine scans it: deleted rows passed by, a
-    // moved row read in the place it had.
-    mdb_rewind_table(t.def);
-    while (mdb_read_next_dpg(t.def)) {
-        const guint32 here = t.def->cur_phys_pg;
-        const int rows = le16(mdb->pg_buf + countAt);
-        for (int r = 0; r < rows; ++r) {
-            const int offset = le16(entryAt(r));
-            if (offset & kRowDeleted)
-                continue;
-            if (!(offset & kRowPointer)) {
-                take(r);
-                continue;
-            }
-            const RowPointer moved = pointerAt(mdb->pg_buf + (offset & kRowOffsetMask));
-            if (mdb_read_pg(mdb, moved.page) != ssize_t(mdb->fmt->pg_size))
+    // In table order, as the check found the rows.
+    guint32 held = 0;
+    for (const jet::RowPlace& at : places) {
+        if (at.page != held || held == 0) {
+            if (mdb_read_pg(mdb, at.page) != ssize_t(mdb->fmt->pg_size))
                 unreadable();
-            take(moved.row);
-            mdb_read_pg(mdb, here);
+            held = at.page;
         }
+        take(at.row);
     }
     // libmdb passes over pages it cannot read: a file cut short would give
     // fewer rows than the table says it holds, without a word.

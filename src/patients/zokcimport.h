@@ -11,6 +11,10 @@
 
 class QWidget;
 
+namespace tav::db {
+class DbError;
+}
+
 namespace tav::patients {
 
 // One export table read into memory: the fields in the order the import
@@ -47,23 +51,6 @@ ZokcExport readZokcExport(const QString& path);
 // process, the checks of readZokcExport included. Throws db::DbError.
 ZokcExport readZokcJetExport(const QString& path);
 
-// The reader program's output: the five tables, or the refusal it met.
-// UTF-8 lines; a Null is told apart from an empty text, and a last line
-// with the row counts shows that nothing was cut.
-QByteArray zokcReaderOutput(const ZokcExport& data);
-QByteArray zokcReaderOutput(const QString& refusal, const QString& detail);
-
-// The reader program and its limits: past them it is ended, and the export
-// refused as damaged.
-struct ZokcReader {
-    QString program;          // empty: tavlinora-jetread beside this program
-    QStringList arguments;    // given before the export's path
-    int wallClockMs = 10000;
-    qint64 memoryBytes = qint64(1) << 30;
-};
-ZokcReader& zokcReader();
-inline const QString kZokcReaderName = QStringLiteral("tavlinora-jetread");
-
 struct ZokcImportResult {
     int rows = 0;           // rows of patients
     int added = 0;          // new patients
@@ -86,6 +73,9 @@ void ImportZOKCPatients(QWidget* owner = nullptr);
 inline const QString kMsgZokcNoFile = QStringLiteral("Няма файл temp.mdb в папката на програмата");
 inline const QString kMsgZokcNotTheExport = QStringLiteral("Файлът temp.mdb не съдържа данните от ЗОКС");
 inline const QString kMsgZokcDamaged = QStringLiteral("Файлът temp.mdb е повреден или непълен");
+// The export at `path` refused as damaged: what was found, then where the
+// export belongs.
+db::DbError zokcDamaged(const QString& path, const QString& detail = {});
 // Where the export goes and under what name, with the folder.
 QString zokcPlacement(const QString& folder);
 

@@ -4,6 +4,7 @@
 #include "db/paths.h"
 #include "patients/prompts.h"
 #include "patients/zokcimport.h"
+#include "patients/zokcreader.h"
 #include "services/globals.h"
 #include "support/blank_egns.h"
 #include "support/program_folder.h"
