@@ -39,17 +39,22 @@ QString scriptWithLongRows()
     for (int i = 0; i < 30; ++i)
         doubles << QStringLiteral("F%1 DOUBLE").arg(i);
     script += QStringLiteral("\nCREATE TABLE Long (ID INTEGER, %1, A TEXT, B TEXT);\n").arg(doubles.join(", "));
+    // The last row is 512 bytes in Jet 3: padded, it needs one jump more.
     int id = 0;
+    std::vector<std::pair<int, int>> lengths;
     for (int a = 0; a < 256; a += 15)
-        for (int b : {-1, 0, 100, 255}) {
-            values.clear();
-            for (int i = 0; i < 30; ++i)
-                values << QString::number(id * 30 + i) + ".5";
-            script += QStringLiteral("INSERT INTO Long VALUES (%1, %2, '%3', %4);\n")
-                          .arg(++id)
-                          .arg(values.join(", "), QString(a, QChar(0x44F)),
-                               b < 0 ? QStringLiteral("NULL") : "'" + QString(b, QChar(0x431)) + "'");
-        }
+        for (int b : {-1, 0, 100, 255})
+            lengths.emplace_back(a, b);
+    lengths.emplace_back(4, 255);
+    for (const auto& [a, b] : lengths) {
+        values.clear();
+        for (int i = 0; i < 30; ++i)
+            values << QString::number(id * 30 + i) + ".5";
+        script += QStringLiteral("INSERT INTO Long VALUES (%1, %2, '%3', %4);\n")
+                      .arg(++id)
+                      .arg(values.join(", "), QString(a, QChar(0x44F)),
+                           b < 0 ? QStringLiteral("NULL") : "'" + QString(b, QChar(0x431)) + "'");
+    }
     return script;
 }
 
@@ -280,7 +285,8 @@ TEST(JetWriter, RefusesPaddingAndFixedWidthsItCannotWrite)
 // A row rewritten in place with shorter values, padded with 1 to 4 zero
 // bytes before its end of the data, reads as the same row unpadded, in
 // Jet 3 and Jet 4: rows short and long (in Jet 3 the table of jumps counts
-// the padded length, and a boundary of 256 bytes may fall in the padding),
+// the padded length: a boundary of 256 bytes falls in the padding of row
+// 47, and row 73 takes one jump more for its padding),
 // a moved row padded, beside deleted rows.
 TEST(JetWriterPending, APaddedRowReadsAsWithoutPadding)
 {
@@ -289,7 +295,7 @@ TEST(JetWriterPending, APaddedRowReadsAsWithoutPadding)
     const QStringList layout{"--moved-row", "Patients.3", "--deleted-row", "Patients.4", "--moved-row", "Long.7"};
     QStringList padded{"--padded-row", "Patients.1:1", "--padded-row", "Patients.2:4", "--padded-row", "Patients.3:2",
                        "--padded-row", "address.1:3", "--padded-row", "st_code.4:1"};
-    for (int row = 1; row <= 72; ++row)
+    for (int row = 1; row <= 73; ++row)
         padded << "--padded-row" << QStringLiteral("Long.%1:%2").arg(row).arg(row % 4 + 1);
     for (const bool jet4 : {false, true}) {
         SCOPED_TRACE(jet4 ? "Jet 4" : "Jet 3");

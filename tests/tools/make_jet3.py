@@ -28,7 +28,8 @@ larger table definition with names of two-byte length. Every other option
 works as in Jet 3.
 
 --code-page N writes N as the header's code page (the text stays
-Windows-1251), as a Jet file made under another sort order names it.
+Windows-1251), as a Jet file made under another sort order names it; in
+Jet 4, whose text is UCS-2, it changes nothing that is read.
 --deleted TABLE.COLUMN writes the table as the engine leaves it when that
 column was deleted after its rows were written: the rows keep the column's
 slot and value, the other columns keep their numbers, variable indexes and
