@@ -57,6 +57,12 @@ inline QString writeJet3(const QString& source, const QString& out, const QStrin
     return {};
 }
 
+// The same writer making a Jet 4 file: pages of 4096 bytes, text in UCS-2.
+inline QString writeJet4(const QString& source, const QString& out, const QStringList& options = {})
+{
+    return writeJet3(source, out, QStringList{QStringLiteral("--jet4")} + options);
+}
+
 inline const char* kEngineWrittenJetMissing = "the Jet file of package fp-units-db is missing: run scripts/setup.sh";
 
 } // namespace testing_support

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
-"""Writes a small Jet 3 database (.mdb) holding the tables of an SQLite source.
+"""Writes a small Jet 3 (or Jet 4) database (.mdb) holding the tables of an SQLite source.
 
-Usage: make_jet3.py [--code-page N] [--deleted TABLE.COLUMN]... [--added TABLE.COLUMN]...
-                   [--deleted-row TABLE.N]... [--moved-row TABLE.N]... SOURCE OUT.mdb
+Usage: make_jet3.py [--jet4] [--code-page N] [--deleted TABLE.COLUMN]... [--added TABLE.COLUMN]...
+                   [--deleted-row TABLE.N]... [--moved-row TABLE.N]... [--padded-row TABLE.N:K]...
+                   [--fixed-text TABLE.COLUMN[:SIZE]]... SOURCE OUT.mdb
 
 SOURCE is an SQLite database file, or an SQL script (*.sql) that is run into
 an in-memory database first. Every table of the source is written with its
@@ -20,8 +21,15 @@ on page 2, and per table a definition page, its data pages and a page usage
 map of type 0. No indexes, no properties. A row longer than 256 bytes gets
 its table of jumps, as the engine writes it.
 
+--jet4 writes a Jet 4 file instead: pages of 4096 bytes, text in UCS-2
+(uncompressed), a Text column's size counted in bytes (510 for 255
+letters), rows with two-byte counts and offsets and no table of jumps, the
+larger table definition with names of two-byte length. Every other option
+works as in Jet 3.
+
 --code-page N writes N as the header's code page (the text stays
-Windows-1251), as a Jet file made under another sort order names it.
+Windows-1251), as a Jet file made under another sort order names it; in
+Jet 4, whose text is UCS-2, it changes nothing that is read.
 --deleted TABLE.COLUMN writes the table as the engine leaves it when that
 column was deleted after its rows were written: the rows keep the column's
 slot and value, the other columns keep their numbers, variable indexes and
@@ -37,6 +45,14 @@ given back to the page.
 outgrew its place: the row, flagged so that a scan passes it by, after the
 table's other rows, and in its own slot a pointer to it (its row number and
 page), flagged as such.
+--padded-row TABLE.N:K writes the N-th row as the engine leaves a row it
+rewrote in place with shorter values: it keeps its old length, K zero bytes
+between its last value and its end of the data, which still says where the
+values end.
+--fixed-text TABLE.COLUMN[:SIZE] writes that text column as a column
+declared of fixed width: flagged fixed, SIZE letters (255 unless given) at
+its place among the fixed columns of every row, padded with spaces as the
+engine pads them; a Null leaves its bytes zero.
 """
 
 import datetime
@@ -45,6 +61,8 @@ import struct
 import sys
 
 PAGE = 2048
+JET4 = False              # --jet4 sets it, with the sizes below
+DATA_HEADER = 10          # a data page's header up to its table of offsets
 CODE_PAGE = 1251          # of the header; --code-page changes it
 COLUMN_CODE_PAGE = 1251
 SORT_ORDER = 1033
@@ -61,6 +79,25 @@ HEADER_MASKED_LEN = 126
 
 MAP_BYTES = 128          # bitmap of a type-0 usage map: 1024 pages
 MAP_ROW = 1 + 4 + MAP_BYTES
+
+
+def use_jet4():
+    global JET4, PAGE, DATA_HEADER, HEADER_MASKED_LEN, MAP_BYTES, MAP_ROW
+    JET4 = True
+    PAGE = 4096
+    DATA_HEADER = 14
+    HEADER_MASKED_LEN = 128
+    MAP_BYTES = 64
+    MAP_ROW = 1 + 4 + MAP_BYTES
+
+
+def text_bytes(text):
+    return str(text).encode('utf-16-le' if JET4 else 'cp1251')
+
+
+# Letters of a text column as its size counts them.
+def text_size(letters):
+    return letters * 2 if JET4 else letters
 
 SYSTEM_FLAGS = 0x80000002
 
@@ -86,7 +123,7 @@ class Column:
         self.name = name
         self.type = jet_type
         self.fixed = jet_type in FIXED_SIZE
-        self.size = FIXED_SIZE.get(jet_type, 0 if jet_type == T_OLE else 255)
+        self.size = FIXED_SIZE.get(jet_type, 0 if jet_type == T_OLE else text_size(255))
         self.number = 0
         self.var_index = 0       # among the variable columns (or those before a fixed one)
         self.fixed_offset = 0
@@ -100,11 +137,18 @@ class Table:
         self.added = set()       # names of columns the rows do not hold
         self.deleted_rows = set()   # numbers of rows, from 0
         self.moved_rows = set()
+        self.padded_rows = {}    # number of a row, from 0: zero bytes after its values
         self.rows = rows         # lists of Python values, None for Null
         self.system = system
+        self.lay_out()
+        self.tdef_page = 0
+        self.data_pages = []     # lists of slots, one list per page
+        self.first_data_page = 0
+
+    def lay_out(self):
         fixed_at = 0
         var_count = 0
-        for n, c in enumerate(columns):
+        for n, c in enumerate(self.columns):
             c.number = n
             c.var_index = var_count
             if c.fixed:
@@ -114,9 +158,6 @@ class Table:
                 var_count += 1
         self.fixed_len = fixed_at
         self.var_count = var_count
-        self.tdef_page = 0
-        self.data_pages = []     # lists of slots, one list per page
-        self.first_data_page = 0
 
 
 def jet_type_of(declared):
@@ -160,10 +201,16 @@ def encode_value(col, value, where):
         return struct.pack('<d', float(value))
     if col.type == T_OLE:
         return bytes(value)
-    return str(value).encode('cp1251')
+    data = text_bytes(value)
+    if col.fixed:
+        if len(data) > col.size:
+            raise SystemExit(f'make_jet3: {where}: {value!r} is longer than the fixed width of {col.name}')
+        # The engine pads a text of fixed width with spaces.
+        data += text_bytes(' ') * ((col.size - len(data)) // len(text_bytes(' ')))
+    return data
 
 
-def encode_row(table, values):
+def encode_row(table, values, padding=0):
     where = f'{table.name} row {values!r}'
     held = [(c, v) for c, v in zip(table.columns, values) if c.name not in table.added]
     cols = [c for c, _ in held]
@@ -178,21 +225,25 @@ def encode_row(table, values):
                 fixed[c.fixed_offset:c.fixed_offset + c.size] = data
         else:
             var_data.append(data or b'')
-    row = bytearray([len(cols)]) + fixed
+    count = struct.pack('<H', len(cols)) if JET4 else bytes([len(cols)])
+    row = bytearray(count) + fixed
     offsets = []
     for data in var_data:
         offsets.append(len(row))
         row += data
     eod = len(row)
+    row += bytes(padding)
     mask = bytearray((len(cols) + 7) // 8)
     for n, p in enumerate(present):
         if p:
             mask[n // 8] |= 1 << (n % 8)
     if table.var_count == 0:
-        row = bytearray([len(cols)]) + fixed + mask
+        row = bytearray(count) + fixed + mask
+    elif JET4:
+        row += var_tail4(offsets, eod, mask)
     else:
         row += var_tail(offsets, eod, len(row), mask, where)
-    if len(row) > PAGE - 12:
+    if len(row) > PAGE - DATA_HEADER - 2:
         raise SystemExit(f'make_jet3: {where}: {len(row)} bytes, more than a page holds')
     return bytes(row)
 
@@ -222,7 +273,14 @@ def var_tail(offsets, eod, data_len, mask, where):
         raise SystemExit(f'make_jet3: {where}: more than one jump past the end of the data')
     return (bytes([eod & 0xFF]) + bytes(o & 0xFF for o in reversed(offsets))
             + bytes(reversed(table)) + bytes([len(offsets)]) + mask)
-    return bytes(row)
+
+
+def var_tail4(offsets, eod, mask):
+    """The same in Jet 4: the end of the data, the offsets last to first,
+    the count of variable columns, two bytes each, and the null mask; no
+    jumps."""
+    return (struct.pack('<H', eod) + b''.join(struct.pack('<H', o) for o in reversed(offsets))
+            + struct.pack('<H', len(offsets)) + mask)
 
 
 class Slot:
@@ -239,7 +297,7 @@ class Slot:
 def slots_of(table):
     slots, moved = [], []
     for n, values in enumerate(table.rows):
-        row = encode_row(table, values)
+        row = encode_row(table, values, table.padded_rows.get(n, 0))
         if n in table.deleted_rows:
             slots.append(Slot(b'', Slot.DELETED | Slot.POINTER))
         elif n in table.moved_rows:
@@ -253,11 +311,11 @@ def slots_of(table):
 
 
 def pack_pages(slots):
-    pages, current, used = [], [], 10
+    pages, current, used = [], [], DATA_HEADER
     for r in slots:
         if current and used + 2 + len(r.data) > PAGE:
             pages.append(current)
-            current, used = [], 10
+            current, used = [], DATA_HEADER
         current.append(r)
         used += 2 + len(r.data)
     if current:
@@ -279,14 +337,14 @@ def data_page(tdef_page, slots):
     p[0] = 0x01
     p[1] = 0x01
     struct.pack_into('<I', p, 4, tdef_page)
-    struct.pack_into('<H', p, 8, len(slots))
+    struct.pack_into('<H', p, DATA_HEADER - 2, len(slots))
     end = PAGE
     for n, r in enumerate(slots):
         start = end - len(r.data)
         p[start:end] = r.data
-        struct.pack_into('<H', p, 10 + 2 * n, start | r.flags)
+        struct.pack_into('<H', p, DATA_HEADER + 2 * n, start | r.flags)
         end = start
-    free = end - (10 + 2 * len(slots))
+    free = end - (DATA_HEADER + 2 * len(slots))
     struct.pack_into('<H', p, 2, free)
     return p
 
@@ -304,6 +362,8 @@ def usage_map(table):
 
 
 def tdef_page(table, used_ptr, free_ptr):
+    if JET4:
+        return tdef_page4(table, used_ptr, free_ptr)
     current = [c for c in table.columns if c.name not in table.deleted]
     p = bytearray(PAGE)
     p[0] = 0x02
@@ -337,12 +397,45 @@ def tdef_page(table, used_ptr, free_ptr):
     return p
 
 
+def tdef_page4(table, used_ptr, free_ptr):
+    current = [c for c in table.columns if c.name not in table.deleted]
+    p = bytearray(PAGE)
+    p[0] = 0x02
+    p[1] = 0x01
+    struct.pack_into('<I', p, 4, 0)
+    struct.pack_into('<I', p, 16, len(table.rows) - len(table.deleted_rows))
+    p[40] = 0x53 if table.system else 0x4E
+    struct.pack_into('<HHH', p, 41, len(table.columns), table.var_count, len(current))
+    struct.pack_into('<II', p, 47, 0, 0)
+    struct.pack_into('<II', p, 55, used_ptr, free_ptr)
+    at = 63
+    for c in current:
+        # Type, number, variable index, number again, sort order of a text,
+        # flags, fixed offset, size.
+        struct.pack_into('<BIHHHHHBBIHH', p, at,
+                         c.type, 0, c.number, c.var_index, c.number, SORT_ORDER if c.type == T_TEXT else 0, 0,
+                         0x03 if c.fixed else 0x02, 0, 0, c.fixed_offset, c.size)
+        at += 25
+    for c in current:
+        name = c.name.encode('utf-16-le')
+        struct.pack_into('<H', p, at, len(name))
+        p[at + 2:at + 2 + len(name)] = name
+        at += 2 + len(name)
+    struct.pack_into('<H', p, at, 0xFFFF)
+    at += 2
+    if at > PAGE:
+        raise SystemExit(f'make_jet3: table {table.name}: definition exceeds one page')
+    struct.pack_into('<I', p, 8, at)
+    struct.pack_into('<H', p, 2, PAGE - at - 8)
+    return p
+
+
 def header_page():
     p = bytearray(PAGE)
     p[0:4] = b'\x00\x01\x00\x00'
     p[4:4 + 16] = b'Standard Jet DB\x00'
-    struct.pack_into('<I', p, 0x14, 0)              # Jet 3
-    struct.pack_into('<H', p, 0x3A, SORT_ORDER)
+    struct.pack_into('<I', p, 0x14, 1 if JET4 else 0)
+    struct.pack_into('<H', p, 0x6E if JET4 else 0x3A, SORT_ORDER)
     struct.pack_into('<H', p, 0x3C, CODE_PAGE)
     struct.pack_into('<I', p, 0x3E, 0)              # database key: pages not masked
     masked = rc4(HEADER_KEY, bytes(p[HEADER_MASKED_AT:HEADER_MASKED_AT + HEADER_MASKED_LEN]))
@@ -375,7 +468,7 @@ def write_jet(tables, out_path):
                                     Column('Name', T_TEXT), Column('LvProp', T_OLE)], [], system=True)
     every = [catalog] + tables
     # Two map rows (pages used, pages with room) per table on page 1.
-    if 10 + len(every) * 2 * (MAP_ROW + 2) > PAGE:
+    if DATA_HEADER + len(every) * 2 * (MAP_ROW + 2) > PAGE:
         raise SystemExit('make_jet3: too many tables for one map page')
 
     moved = {}
@@ -419,8 +512,13 @@ def write_jet(tables, out_path):
 def main(argv):
     global CODE_PAGE
     args = argv[1:]
-    named = {'--deleted': [], '--added': [], '--deleted-row': [], '--moved-row': []}
+    named = {'--deleted': [], '--added': [], '--deleted-row': [], '--moved-row': [], '--padded-row': [],
+             '--fixed-text': []}
     while args and args[0].startswith('--'):
+        if args[0] == '--jet4':
+            use_jet4()
+            args = args[1:]
+            continue
         if args[0] == '--code-page' and len(args) > 1:
             CODE_PAGE = int(args[1])
         elif args[0] in named and len(args) > 1 and '.' in args[1]:
@@ -446,6 +544,17 @@ def main(argv):
             if column not in [c.name for c in table.columns]:
                 raise SystemExit(f'make_jet3: no column {column} in table {table_name}')
             (table.deleted if option == '--deleted' else table.added).add(column)
+    for table_name, spec in named['--fixed-text']:
+        table = table_named(table_name)
+        column, _, letters = spec.partition(':')
+        col = next((c for c in table.columns if c.name == column), None)
+        if col is None or col.type != T_TEXT:
+            raise SystemExit(f'make_jet3: no text column {column} in table {table_name}')
+        if letters and not (letters.isdigit() and 1 <= int(letters) <= 255):
+            raise SystemExit(f'make_jet3: {spec}: a fixed width is 1 to 255 letters')
+        col.fixed = True
+        col.size = text_size(int(letters) if letters else 255)
+        table.lay_out()
     for t in tables:
         names = [c.name for c in t.columns]
         if t.added and any(n not in t.added for n in names[len(names) - len(t.added):]):
@@ -456,6 +565,16 @@ def main(argv):
             if not 1 <= int(number) <= len(table.rows):
                 raise SystemExit(f'make_jet3: no row {number} in table {table_name}')
             (table.deleted_rows if option == '--deleted-row' else table.moved_rows).add(int(number) - 1)
+    for table_name, spec in named['--padded-row']:
+        table = table_named(table_name)
+        number, _, padding = spec.partition(':')
+        if not (number.isdigit() and 1 <= int(number) <= len(table.rows)):
+            raise SystemExit(f'make_jet3: no row {number} in table {table_name}')
+        if not (padding.isdigit() and int(padding) >= 1):
+            raise SystemExit(f'make_jet3: {spec}: the padding is TABLE.N:K, K at least 1')
+        if table.var_count == 0:
+            raise SystemExit(f'make_jet3: table {table_name} has no value of variable length to pad after')
+        table.padded_rows[int(number) - 1] = int(padding)
     write_jet(tables, args[1])
     return 0
 
