@@ -201,6 +201,8 @@ JetTable JetFile::read(const QString& table, const QStringList& fields) const
     std::vector<int> lengths(fields.size(), 0);
     std::vector<int> columnOf(fields.size(), 0);
     std::vector<bool> isBoolean(fields.size(), false);
+    std::vector<bool> isFixedText(fields.size(), false);
+    std::vector<int> numberOf(fields.size(), 0);
     for (int f = 0; f < fields.size(); ++f) {
         int found = -1;
         for (unsigned i = 0; i < t.def->num_cols; ++i) {
@@ -210,6 +212,8 @@ JetTable JetFile::read(const QString& table, const QStringList& fields) const
                 out.fields << fromMdb(col->name);
                 // A Yes/No keeps its value in the null mask: never Null.
                 isBoolean[f] = col->col_type == MDB_BOOL;
+                isFixedText[f] = col->col_type == MDB_TEXT && col->is_fixed;
+                numberOf[f] = col->col_num;
                 break;
             }
         }
@@ -252,15 +256,26 @@ JetTable JetFile::read(const QString& table, const QStringList& fields) const
             for (unsigned i = 0; i < t.def->num_cols; ++i)
                 if (cracked[i].colnum >= 0 && cracked[i].colnum < int(t.def->num_cols))
                     isNull[size_t(cracked[i].colnum)] = cracked[i].is_null;
+        // A column added since the row was written is not in it: libmdb
+        // may read another column's bytes for it where columns were deleted.
+        const int held = IS_JET3(mdb) ? mdb->pg_buf[start] : mdb->pg_buf[start] | (mdb->pg_buf[start + 1] << 8);
         QStringList row;
         row.reserve(fields.size());
         for (size_t f = 0; f < buffers.size(); ++f) {
-            if (isNull[columnOf[f]] && !isBoolean[f]) {
+            if ((isNull[columnOf[f]] || numberOf[f] >= held) && !isBoolean[f]) {
                 row << QString();
                 continue;
             }
             const int n = std::min<int>(lengths[f], int(size));
-            row << (n > 0 ? QString::fromUtf8(buffers[f].data(), n) : QStringLiteral(""));
+            QString value = n > 0 ? QString::fromUtf8(buffers[f].data(), n) : QStringLiteral("");
+            // A fixed-width text is padded to its width.
+            if (isFixedText[f]) {
+                qsizetype end = value.size();
+                while (end > 0 && (value[end - 1] == QLatin1Char(' ') || value[end - 1] == QChar(0)))
+                    --end;
+                value.truncate(end);
+            }
+            row << value;
         }
         out.rows.push_back(std::move(row));
     };

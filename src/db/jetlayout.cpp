@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <algorithm>
+#include <map>
 #include <set>
 #include <utility>
 
@@ -99,7 +100,8 @@ int rowColumnsOf(MdbHandle* mdb, const MdbCatalogEntry* e)
 // keep their numbers, variable indexes and fixed offsets, and the definition
 // counts the columns a row holds (`rowColumns`) apart from the current ones.
 // Where nothing was deleted the fixed columns lie one after another, each
-// fixed kind in its own size; where something was, the rows bound them.
+// fixed kind in its own size (a text declared fixed-width in its own); where
+// something was, the rows bound them.
 QStringList layoutFaults(const MdbTableDef* t, bool jet3, int rowColumns)
 {
     const unsigned n = t->num_cols;
@@ -120,7 +122,7 @@ QStringList layoutFaults(const MdbTableDef* t, bool jet3, int rowColumns)
         QString fault;
         if (own >= 0 && !c->is_fixed)
             fault = QStringLiteral("поле от вида „%1“ е отбелязано като поле с променлива дължина").arg(kind);
-        else if (own == -1 && c->is_fixed)
+        else if (own == -1 && c->is_fixed && c->col_type != MDB_TEXT)
             fault = QStringLiteral("поле от вида „%1“ е отбелязано като поле с постоянна дължина").arg(kind);
         else if (own > 0 && c->col_size != own)
             fault = QStringLiteral("размер %1 байта, а полето от вида „%2“ заема %3").arg(c->col_size).arg(kind).arg(own);
@@ -173,8 +175,9 @@ QStringList layoutFaults(const MdbTableDef* t, bool jet3, int rowColumns)
             deleted = std::max(deleted, 0);
             if (c->is_fixed) {
                 const int from = before ? before->fixed_offset + size(before) : 0;
-                // No fixed kind takes more than 17 bytes.
-                if (c->fixed_offset < from || c->fixed_offset > from + 17 * deleted)
+                // A deleted fixed column took no more than a fixed-width
+                // text does.
+                if (c->fixed_offset < from || c->fixed_offset > from + maxText * deleted)
                     fault = QStringLiteral("мястото му в реда (байтове %1–%2) не следва полетата с номера преди него")
                                 .arg(c->fixed_offset)
                                 .arg(c->fixed_offset + size(c) - 1);
@@ -213,23 +216,77 @@ public:
         }
     }
 
-    // The whole table, page by page as libmdb reads it: where each row
-    // lies, in table order. Leaves the table rewound.
+    // The whole table, page by page as its usage map lists them: where each
+    // row lies, in table order.
     std::vector<RowPlace> run(const QString& path)
     {
         path_ = path;
-        mdb_rewind_table(const_cast<MdbTableDef*>(t_));
-        while (mdb_read_next_dpg(const_cast<MdbTableDef*>(t_)))
-            page(mdb_->pg_buf, int(t_->cur_phys_pg));
-        mdb_rewind_table(const_cast<MdbTableDef*>(t_));
+        // libmdb's own walk scans every page of the file when the map is of
+        // a kind it does not know, and then names each page by the next
+        // one's number: the map is followed here, each page once.
+        std::set<guint32> walked;
+        for (guint32 at = 0;;) {
+            const gint32 next = mdb_map_find_next(mdb_, t_->usage_map, unsigned(t_->map_sz), at);
+            if (next == 0)
+                break;
+            if (next < 0 || guint32(next) <= at)
+                throw DbError(QStringLiteral("Списъкът на страниците на таблица %1 е повреден").arg(fromMdb(t_->name)),
+                              QDir::toNativeSeparators(path_));
+            at = guint32(next);
+            if (!walked.insert(at).second || mdb_read_pg(mdb_, at) != pageSize_)
+                continue;
+            // The engine's maps may list a page given back since.
+            if (mdb_->pg_buf[0] != MDB_PAGE_DATA || le32(mdb_->pg_buf + 4) != t_->entry->table_pg)
+                continue;
+            page(mdb_->pg_buf, int(at));
+        }
+        sameStartOfValues();
+        // The definition keeps its table's count of rows: a row flagged
+        // deleted by a damaged byte would come back, a lost page be missed.
+        if (places_.size() != size_t(t_->num_rows))
+            throw DbError(QStringLiteral("Таблица %1 е повредена: редовете в нея са %2, а описанието ѝ ги брои %3")
+                              .arg(fromMdb(t_->name))
+                              .arg(places_.size())
+                              .arg(t_->num_rows),
+                          QDir::toNativeSeparators(path_));
         return std::move(places_);
     }
 
 private:
-    [[noreturn]] void refuse(const QString& what) const
+    [[noreturn]] void refuse(const QString& what) const { refuseRow(seen_ + 1, what); }
+
+    [[noreturn]] void refuseRow(int number, const QString& what) const
     {
-        throw DbError(QStringLiteral("Ред %1 на таблица %2 е повреден: %3").arg(seen_ + 1).arg(fromMdb(t_->name), what),
+        throw DbError(QStringLiteral("Ред %1 на таблица %2 е повреден: %3").arg(number).arg(fromMdb(t_->name), what),
                       QDir::toNativeSeparators(path_));
+    }
+
+    // Rows that hold as many columns hold the same fixed part, deleted
+    // columns' slots included: their values of variable length begin at
+    // one byte, the one most of them name. A first offset moved within a
+    // row would read its fixed part's tail, or a value's head, as values.
+    void sameStartOfValues() const
+    {
+        std::map<int, std::map<int, int>> counts;   // columns held -> start -> rows
+        for (const ValuesStart& v : starts_)
+            ++counts[v.columns][v.start];
+        std::map<int, int> usual;
+        for (const ValuesStart& v : starts_)
+            if (!usual.count(v.columns)) {
+                const std::map<int, int>& c = counts[v.columns];
+                // The most rows; of equal counts the one met first.
+                int best = v.start;
+                for (const auto& [start, rows] : c)
+                    if (rows > c.at(best))
+                        best = start;
+                usual[v.columns] = best;
+            }
+        for (const ValuesStart& v : starts_)
+            if (v.start != usual[v.columns])
+                refuseRow(v.row, QStringLiteral("стойностите с променлива дължина започват в байт %1, а в другите редове с %2 полета — в байт %3")
+                                     .arg(v.start)
+                                     .arg(v.columns)
+                                     .arg(usual[v.columns]));
     }
 
     void page(const unsigned char* pg, int number)
@@ -323,7 +380,7 @@ private:
         row(pg, start, end);
     }
 
-    void row(const unsigned char* pg, int start, int end) const
+    void row(const unsigned char* pg, int start, int end)
     {
         const int length = end - start;
         const int countSize = jet3_ ? 1 : 2;
@@ -380,28 +437,61 @@ private:
             for (int i = 0; i < varColumns; ++i)
                 if (offsets[size_t(i)] > offsets[size_t(i) + 1])
                     refuse(QStringLiteral("стойностите с променлива дължина не са една след друга"));
-            if (offsets[size_t(varColumns)] != eodAt - start)
-                refuse(QStringLiteral("краят на данните му е отбелязан в байт %1, а е в байт %2")
-                           .arg(offsets[size_t(varColumns)])
-                           .arg(eodAt - start));
+            // A row rewritten in place with shorter values keeps its length:
+            // zeros lie between its values and the end of the data, which
+            // still says where the values end.
+            const int eod = offsets[size_t(varColumns)];
+            if (eod > eodAt - start)
+                refuse(QStringLiteral("краят на данните му е отбелязан в байт %1, а е в байт %2").arg(eod).arg(eodAt - start));
+            for (int at = start + eod; at < eodAt; ++at)
+                if (pg[at] != 0)
+                    refuse(QStringLiteral("краят на данните му е отбелязан в байт %1, а до байт %2 има данни")
+                               .arg(eod)
+                               .arg(eodAt - start));
         }
 
-        // The fixed columns libmdb reads of this row, in table order.
-        int fixedLeft = columns - varColumns;
+        // The row holds the columns numbered below its count: those added
+        // since it was written lie past its fixed part and its offsets.
+        // libmdb reads the first fixed columns as many as the count tells
+        // (those it holds among them), and a column by its variable index.
         int heldEnd = countSize;
+        int heldFixed = 0;
         for (const MdbColumn* c : columns_) {
-            if (!c->is_fixed || fixedLeft-- <= 0)
-                continue;
-            const int size = fixedSizeOf(c->col_type) >= 0 ? fixedSizeOf(c->col_type) : c->col_size;
-            if (size > 0 && countSize + c->fixed_offset + size > fixedEnd)
-                refuse(QStringLiteral("полето %1 (байтове %2–%3) е извън постоянната му част от %4 байта")
-                           .arg(fromMdb(c->name))
-                           .arg(c->fixed_offset)
-                           .arg(c->fixed_offset + size - 1)
-                           .arg(fixedEnd - countSize));
-            if (size > 0)
-                heldEnd = std::max(heldEnd, countSize + c->fixed_offset + size);
+            const bool held = c->col_num < columns;
+            if (c->is_fixed) {
+                const int size = fixedSizeOf(c->col_type) >= 0 ? fixedSizeOf(c->col_type) : c->col_size;
+                heldFixed += held ? 1 : 0;
+                if (size <= 0)
+                    continue;
+                if (held && countSize + c->fixed_offset + size > fixedEnd)
+                    refuse(QStringLiteral("полето %1 (байтове %2–%3) е извън постоянната му част от %4 байта")
+                               .arg(fromMdb(c->name))
+                               .arg(c->fixed_offset)
+                               .arg(c->fixed_offset + size - 1)
+                               .arg(fixedEnd - countSize));
+                if (!held && countSize + c->fixed_offset < fixedEnd)
+                    refuse(QStringLiteral("полетата в него са %1, а постоянната му част съдържа и полето %2 с номер %3")
+                               .arg(columns)
+                               .arg(fromMdb(c->name))
+                               .arg(c->col_num));
+                if (held)
+                    heldEnd = std::max(heldEnd, countSize + c->fixed_offset + size);
+            } else if (held != (int(c->var_col_num) < varColumns)) {
+                refuse(held ? QStringLiteral("полето %1 с номер %2 е в реда, а стойностите с променлива дължина в него са %3")
+                                  .arg(fromMdb(c->name))
+                                  .arg(c->col_num)
+                                  .arg(varColumns)
+                            : QStringLiteral("полетата в него са %1, а сред стойностите му с променлива дължина е и тази на полето %2 с номер %3")
+                                  .arg(columns)
+                                  .arg(fromMdb(c->name))
+                                  .arg(c->col_num));
+            }
         }
+        if (heldFixed > columns - varColumns)
+            refuse(QStringLiteral("полетата в него са %1, %2 от тях с променлива дължина, а с постоянна дължина са поне %3")
+                       .arg(columns)
+                       .arg(varColumns)
+                       .arg(heldFixed));
         // Where no column was deleted, the fixed columns a row holds lie
         // one after another from its start, and the values of variable
         // length begin where the last of them ends: a first offset moved
@@ -410,6 +500,8 @@ private:
             refuse(QStringLiteral("стойностите с променлива дължина започват в байт %1, а постоянната му част свършва в байт %2")
                        .arg(fixedEnd)
                        .arg(heldEnd));
+        if (t_->num_var_cols > 0)
+            starts_.push_back({seen_ + 1, columns, fixedEnd});
         // A Null of variable length takes no bytes: the null mask and the
         // offsets tell the same.
         for (const MdbColumn* c : columns_)
@@ -421,10 +513,22 @@ private:
                                .arg(fromMdb(c->name))
                                .arg(bytes));
             }
+        // A Jet 4 text holds two bytes a letter, unless it is compressed
+        // (marked by FF FE): half a letter is a value cut short.
+        if (!jet3_)
+            for (const MdbColumn* c : columns_)
+                if (c->col_type == MDB_TEXT && !c->is_fixed && int(c->var_col_num) < varColumns) {
+                    const int from = offsets[c->var_col_num], bytes = offsets[c->var_col_num + 1] - from;
+                    const bool compressed = bytes >= 2 && pg[start + from] == 0xff && pg[start + from + 1] == 0xfe;
+                    if (bytes % 2 != 0 && !compressed)
+                        refuse(QStringLiteral("стойността на полето %1 е %2 байта, а текстът е по два байта на знак")
+                                   .arg(fromMdb(c->name))
+                                   .arg(bytes));
+                }
         // A Jet 3 text holds one byte a letter, no more than its size.
         if (jet3_)
             for (const MdbColumn* c : columns_)
-                if (c->col_type == MDB_TEXT && int(c->var_col_num) < varColumns) {
+                if (c->col_type == MDB_TEXT && !c->is_fixed && int(c->var_col_num) < varColumns) {
                     const int bytes = offsets[c->var_col_num + 1] - offsets[c->var_col_num];
                     if (bytes > c->col_size)
                         refuse(QStringLiteral("стойността на полето %1 е %2 байта, а полето е до %3")
@@ -444,6 +548,12 @@ private:
     int seen_ = 0;
     std::set<std::pair<int, int>> targets_;   // page and row of each moved row met
     std::vector<RowPlace> places_;
+    struct ValuesStart {
+        int row;       // counted from 1 in table order
+        int columns;   // the row holds
+        int start;     // of its values of variable length
+    };
+    std::vector<ValuesStart> starts_;
 };
 
 } // namespace

@@ -280,17 +280,14 @@ TEST(JetWriter, RefusesPaddingAndFixedWidthsItCannotWrite)
         }
 }
 
-// Expected of the mended reader; enable when it reads these layouts.
-//
 // A row rewritten in place with shorter values, padded with 1 to 4 zero
 // bytes before its end of the data, reads as the same row unpadded, in
 // Jet 3 and Jet 4: rows short and long (in Jet 3 the table of jumps counts
 // the padded length: a boundary of 256 bytes falls in the padding of row
 // 47, and row 73 takes one jump more for its padding),
 // a moved row padded, beside deleted rows.
-TEST(JetWriterPending, APaddedRowReadsAsWithoutPadding)
+TEST(JetFile, APaddedRowReadsAsWithoutPadding)
 {
-    GTEST_SKIP() << "the reader refuses a row padded after its values until it is mended";
     JetScript script(scriptWithLongRows());
     const QStringList layout{"--moved-row", "Patients.3", "--deleted-row", "Patients.4", "--moved-row", "Long.7"};
     QStringList padded{"--padded-row", "Patients.1:1", "--padded-row", "Patients.2:4", "--padded-row", "Patients.3:2",
@@ -305,16 +302,13 @@ TEST(JetWriterPending, APaddedRowReadsAsWithoutPadding)
     }
 }
 
-// Expected of the mended reader; enable when it reads these layouts.
-//
 // A text column declared of fixed width reads as the same column of
 // variable width, in Jet 3 and Jet 4: the spaces the engine pads it with
 // taken off, a Null still Null, an empty text (all spaces) still empty and
 // not Null; also of the widest width, where the Jet 3 rows run past 256
 // bytes, and beside a deleted column, a moved row and an added column.
-TEST(JetWriterPending, AFixedWidthTextReadsAsTheVariableText)
+TEST(JetFile, AFixedWidthTextReadsAsTheVariableText)
 {
-    GTEST_SKIP() << "the reader refuses a text column of fixed width until it is mended";
     JetScript script(scriptWithLongRows());
     const QStringList fixed{"--fixed-text", "Patients.NAME1:20", "--fixed-text", "Long.A"};
     const QStringList others{"--deleted", "Patients.NAME3", "--moved-row", "Patients.2", "--added", "Long.B"};

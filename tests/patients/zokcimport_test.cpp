@@ -682,8 +682,10 @@ TEST_F(ZokcDamagedExport, JetColumnDefinitionsAgainstTheirTablesLayoutAreRefused
          "Описанието на полето IDNUMBER в таблица Patients е повредено: размер 256 байта, а текстът е от 1 до 255 байта"},
         {kPatientsPage, 2, kKind, 0x0c,
          "Описанието на полето NAME1 в таблица Patients е повредено: размер 255 байта, а полето от вида „мемо“ е без размер"},
+        // A text flagged fixed is a fixed-width text, at offset 0 here.
         {kPatientsPage, 4, kFlags, 0x03,
-         "Описанието на полето NAME3 в таблица Patients е повредено: поле от вида „текст“ е отбелязано като поле с постоянна дължина"},
+         "Описанието на полето NAME3 в таблица Patients е повредено: мястото му в реда (байтове 0–254) застъпва полето ID"},
+
         {kPatientsPage, 7, kFlags, 0x02,
          "Описанието на полето DATEREG в таблица Patients е повредено: поле от вида „дата и час“ е отбелязано като поле с променлива дължина"},
         {kPatientsPage, 3, kNumber, 2,
