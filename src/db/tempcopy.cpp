@@ -56,20 +56,6 @@ void syncFolder(const QString& folder)
     }
 }
 
-// Removes the file when nobody holds it; the file is held meanwhile, so a
-// copy that begins to hold it just now keeps it.
-bool removeIfStale(const QString& path)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0)
-        return false;
-    bool removed = false;
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && sameFile(fd, path))
-        removed = ::unlink(QFile::encodeName(path).constData()) == 0;
-    ::close(fd);   // the lock goes with it
-    return removed;
-}
-
 // A plain file, not a link, a folder or a device.
 bool isPlainFile(const QString& path)
 {
@@ -77,12 +63,33 @@ bool isPlainFile(const QString& path)
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+// Removes the file when nobody holds it; the file is held meanwhile, so a
+// copy that begins to hold it just now keeps it. Plain files only: a pipe
+// or a device of such a name (anyone may make one in a shared folder) would
+// hold a blocking open for good, so the open never waits, and what it opened
+// is looked at again in case the name was swapped in between.
+bool removeIfStale(const QString& path)
+{
+    if (!isPlainFile(path))
+        return false;
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    bool removed = false;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && sameFile(fd, path))
+        removed = ::unlink(QFile::encodeName(path).constData()) == 0;
+    ::close(fd);   // the lock goes with it
+    return removed;
+}
+
 // The folder of a copy that is gone, when it holds nothing but the plain
 // files `contents` names: those, then the folder. Anything else in it (a
 // user's file, a folder, a link) keeps it whole.
 bool removeFolderIfStale(const QString& path, const QStringList& contents)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0)
         return false;
     bool removed = false;

@@ -55,7 +55,8 @@ private:
 
 // Removes from the folder the program's temporary files that no running copy
 // holds, and the journals of those that are gone. Nothing of another name is
-// touched. Returns the names removed.
+// touched, nor anything of such a name that is no plain file (a pipe, a
+// device, a link): it is never waited on. Returns the names removed.
 QStringList removeStaleTempFiles(const QString& folder);
 
 // A folder of this copy's own, ".NAME.tavlinora-tmp-XXXXXX" in `parent`, open

@@ -2,17 +2,19 @@
 
 #include <QWidget>
 
+#include "db/tempcopy.h"
 #include "report/dataenvironment.h"
 #include "report/layoutfile.h"
 #include "services/globals.h"
 
+#include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
-#include <QSaveFile>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -104,6 +106,8 @@ void Report::paintPage(QPainter& painter, int page)
 
 namespace {
 
+const QString kPdfNotWritten = QStringLiteral("PDF-файлът не е записан");
+
 QPageLayout pageLayoutOf(const Rendered& r, bool landscape)
 {
     const QSizeF portrait = landscape ? r.paper.transposed() : r.paper;
@@ -117,38 +121,34 @@ QPageLayout pageLayoutOf(const Rendered& r, bool landscape)
 bool Report::renderToPdf(const QString& path, QString* error)
 {
     const Rendered& r = rendered();
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        if (error)
-            *error = QStringLiteral("Файлът %1 не може да бъде записан: %2").arg(path, file.errorString());
-        return false;
-    }
-    // Patients' names and EGNs: for the owner's eyes, whatever the umask or
-    // the replaced file's modes (a file system without modes keeps none).
-    (void)::fchmod(file.handle(), S_IRUSR | S_IWUSR);
-    {
-        QPdfWriter writer(&file);
-        writer.setResolution(kTwipsPerInch);
-        writer.setPageLayout(pageLayoutOf(r, layout_.landscape));
-        writer.setTitle(layout_.caption);
-        writer.setCreator(kProductName);
-        QPainter p;
-        if (!p.begin(&writer)) {
-            file.cancelWriting();
-            if (error)
-                *error = QStringLiteral("Файлът %1 не може да бъде записан").arg(path);
-            return false;
+    try {
+        // Begun before the pages are drawn: a folder it cannot be written
+        // to is said at once. Made the owner's alone (patients' names and
+        // EGNs), under a temporary name that fits beside a long one.
+        db::WholeFile file(path, kPdfNotWritten);
+        QBuffer pdf;
+        pdf.open(QIODevice::WriteOnly);
+        {
+            QPdfWriter writer(&pdf);
+            writer.setResolution(kTwipsPerInch);
+            writer.setPageLayout(pageLayoutOf(r, layout_.landscape));
+            writer.setTitle(layout_.caption);
+            writer.setCreator(kProductName);
+            QPainter p;
+            if (!p.begin(&writer))
+                throw db::DbError(kPdfNotWritten, QDir::toNativeSeparators(path));
+            for (int page = 1; page <= r.pageCount; ++page) {
+                if (page > 1)
+                    writer.newPage();
+                report::paintPage(p, r, page);
+            }
+            p.end();
         }
-        for (int page = 1; page <= r.pageCount; ++page) {
-            if (page > 1)
-                writer.newPage();
-            report::paintPage(p, r, page);
-        }
-        p.end();
-    }
-    if (!file.commit()) {
+        file.write(pdf.data());
+        file.commit();
+    } catch (const db::DbError& e) {
         if (error)
-            *error = QStringLiteral("Файлът %1 не може да бъде записан: %2").arg(path, file.errorString());
+            *error = e.userText();
         return false;
     }
     return true;

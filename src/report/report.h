@@ -70,7 +70,8 @@ public:
 
     // Paints a page onto a painter whose coordinates are twips.
     void paintPage(QPainter& painter, int page);
-    // The whole report as a PDF; the file is replaced only when all went well.
+    // The whole report as a PDF; the file is replaced only when all went
+    // well. On failure `error` says why, in the user's words, naming the file.
     bool renderToPdf(const QString& path, QString* error = nullptr);
     // The pages the printer asks for (fromPage..toPage, or all), from the
     // sheet's corner (the printer is set to full page).

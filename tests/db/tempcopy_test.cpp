@@ -6,8 +6,16 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <fcntl.h>
+#include <functional>
+#include <future>
 #include <gtest/gtest.h>
+#include <memory>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace tav::db;
 
@@ -142,5 +150,95 @@ TEST(FileErrors, AFileThatCannotBeMadeSaysWhyInBulgarianAndNamesItsPlace)
     } catch (const DbError& e) {
         EXPECT_EQ(e.userText().toStdString(),
                   (QStringLiteral("Не е записан\r") + target + QStringLiteral(": Папката не съществува")).toStdString());
+    }
+}
+
+namespace {
+
+// Runs `tidy` on a thread of its own; false when it has not returned within
+// a few seconds. A tidy-up stuck in the open of a pipe is then let go by
+// opening the pipe's other end, so that no thread is left behind.
+bool returnsAtOnce(std::function<void()> tidy, const QStringList& pipes)
+{
+    auto finished = std::make_shared<std::promise<void>>();
+    std::future<void> done = finished->get_future();
+    std::thread worker([tidy = std::move(tidy), finished] {
+        tidy();
+        finished->set_value();
+    });
+    const bool inTime = done.wait_for(std::chrono::seconds(3)) == std::future_status::ready;
+    while (done.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) {
+        for (const QString& pipe : pipes) {
+            const int fd = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd >= 0)
+                ::close(fd);
+        }
+    }
+    worker.join();
+    return inTime;
+}
+
+bool isPipe(const QString& path)
+{
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISFIFO(st.st_mode);
+}
+
+} // namespace
+
+// Anyone may make a pipe of a temporary file's name in a shared folder (the
+// system's temporary one): a start-up, a save or a backup tidying there
+// neither waits on it nor removes it, and still removes what a killed run
+// left.
+TEST(StaleTempFiles, APipeNamedLikeATemporaryFileNeitherHoldsUpTheTidyUpNorGoes)
+{
+    const struct {
+        const char* what;
+        bool save;   // the tidy-up a save makes in its folder, or the one of a start-up
+    } cases[] = {{"start-up", false}, {"save", true}};
+    for (const auto& c : cases) {
+        QTemporaryDir dir;
+        const QDir d(dir.path());
+        const QString pipe = d.filePath(".report.xml.tavlinora-tmp-Ab12Cd");
+        const QString journalPipe = d.filePath(".gone.arh.tavlinora-tmp-Zz99Yy-journal");
+        const QString linkToPipe = d.filePath(".link.arh.tavlinora-tmp-Lk00Lk");
+        for (const QString& p : {pipe, journalPipe})
+            ASSERT_EQ(::mkfifo(QFile::encodeName(p).constData(), 0666), 0) << std::strerror(errno);
+        ASSERT_TRUE(QFile::link(pipe, linkToPipe));
+        const QString stale = d.filePath(".report.xml.tavlinora-tmp-Q1w2E3");
+        {
+            QFile f(stale);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("killed");
+        }
+        QStringList removed;
+        QString failure;
+        const QString target = d.filePath("report.xml");
+        const bool inTime = returnsAtOnce(
+            [&] {
+                if (!c.save) {
+                    removed = removeStaleTempFiles(d.path());
+                    return;
+                }
+                try {
+                    WholeFile out(target, QStringLiteral("failed"));
+                    out.write("<report/>");
+                    out.commit();
+                } catch (const DbError& e) {
+                    failure = e.userText();
+                }
+            },
+            {pipe, journalPipe});
+        EXPECT_TRUE(inTime) << c.what << ": the tidy-up waited on a pipe";
+        EXPECT_TRUE(isPipe(pipe)) << c.what;
+        EXPECT_TRUE(isPipe(journalPipe)) << c.what;
+        EXPECT_TRUE(QFileInfo(linkToPipe).isSymLink()) << c.what;
+        EXPECT_FALSE(QFileInfo::exists(stale)) << c.what;
+        if (c.save) {
+            EXPECT_EQ(failure.toStdString(), "") << c.what;
+            EXPECT_EQ(bytesOf(target), QByteArray("<report/>")) << c.what;
+        } else {
+            EXPECT_EQ(removed.join(' ').toStdString(), QFileInfo(stale).fileName().toStdString()) << c.what;
+        }
     }
 }

@@ -3,6 +3,7 @@
 #include "report/report.h"
 #include "support/modal_script.h"
 #include "support/program_folder.h"
+#include "support/second_copy.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -19,7 +20,10 @@
 #include <QWindow>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <grp.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace tav::report;
 using namespace report_fixtures;
@@ -402,4 +406,171 @@ TEST(ReportPreview, PageKeysTurnThePagesWhereverTheFocusIs)
     EXPECT_EQ(bar->value(), bar->maximum());
     rprProba::closeShared();
     deleteClosed();
+}
+
+namespace {
+
+// A started one-page report, as the preview saves it.
+std::unique_ptr<Report> onePageReport()
+{
+    auto r = std::make_unique<Report>(layout(R"({"name": "Detail", "kind": "detail", "height": 300, "controls": [
+        {"type": "label", "name": "Label1", "rect": [0, 0, 3000, 255], "caption": "Иванов"}]})"));
+    r->start();
+    return r;
+}
+
+// What the user is told when the PDF cannot be saved there; "" when it was saved.
+QString savingPdf(const QString& path)
+{
+    QString error;
+    return onePageReport()->renderToPdf(path, &error) ? QString() : error;
+}
+
+bool isPdf(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) && f.read(5) == "%PDF-";
+}
+
+QStringList entriesOf(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+} // namespace
+
+// Saved anew and again over the earlier save, which is what a temporary
+// name beside it must fit for.
+TEST(PdfSave, NamesAsLongAsTheFileSystemTakesSaveAndSaveAgain)
+{
+    QTemporaryDir dir;
+    QStringList names = {QString(125, QChar(0x0430)) + QStringLiteral("1.pdf"),     // 255 bytes
+                         QString(115, QChar(0x0436)) + QStringLiteral(".pdf")};   // 234 bytes
+    for (const QString& name : names) {
+        for (const char* when : {"new", "over the earlier one"}) {
+            EXPECT_EQ(savingPdf(dir.filePath(name)).toStdString(), "") << QFile::encodeName(name).size() << ", " << when;
+            EXPECT_TRUE(isPdf(dir.filePath(name))) << QFile::encodeName(name).size() << ", " << when;
+        }
+    }
+    names.sort();
+    EXPECT_EQ(entriesOf(dir.path()), names);
+}
+
+TEST(PdfSave, AFailedSaveSaysWhyInBulgarianAndNamesTheFile)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkdir("taken.pdf"));
+    const struct {
+        QString target, reason;
+    } cases[] = {
+        {dir.filePath("missing/report.pdf"), QStringLiteral("Папката не съществува")},
+        {dir.filePath("taken.pdf"), QStringLiteral("Това е папка, а не файл")},
+        {dir.filePath(QString(126, QChar(0x0430)) + QStringLiteral(".pdf")), QStringLiteral("Името на файла е твърде дълго")},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(savingPdf(c.target).toStdString(),
+                  (QStringLiteral("PDF-файлът не е записан\r") + c.target + QStringLiteral(": ") + c.reason).toStdString());
+        EXPECT_FALSE(QFileInfo(c.target).isFile());
+    }
+    EXPECT_EQ(entriesOf(dir.path()), QStringList{"taken.pdf"});
+
+    // The preview's "Запис като PDF" shows it.
+    using testing_support::ModalScript;
+    auto* w = new ReportPreview(onePageReport());
+    QString shown;
+    ModalScript script;
+    script.click("InfDialog", "OKButton", &shown);
+    EXPECT_FALSE(w->saveAsPdf(cases[2].target));
+    EXPECT_TRUE(script.finished());
+    EXPECT_TRUE(shown.contains(cases[2].target)) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("Името на файла е твърде дълго"))) << shown.toStdString();
+    w->close();
+    deleteClosed();
+}
+
+namespace {
+
+using testing_support::RegisterHelper;
+using testing_support::SecondCopy;
+using testing_support::say;
+
+// pdfnowrite: as a user that is not root (root writes everywhere), saves a
+// PDF into a folder of its own that it may not write, and says the message.
+const RegisterHelper kPdfNoWrite("pdfnowrite", [](const QStringList&) {
+    if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)) {
+        say("no other user");
+        return 0;
+    }
+    QTemporaryDir place;
+    if (!place.isValid() || !QFile::setPermissions(place.path(), QFile::ReadOwner | QFile::ExeOwner)) {
+        say("no folder");
+        return 0;
+    }
+    const QString target = QDir(place.path()).filePath("report.pdf");
+    say("said " + savingPdf(target).replace('\r', '|'));
+    say("target " + target);
+    QFile::setPermissions(place.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return 0;
+});
+
+// pdfreadonly SPACE: a small file system mounted at SPACE that holds an
+// earlier PDF, then made read-only; saves over it and under a new name, and
+// says the messages.
+const RegisterHelper kPdfReadOnly("pdfreadonly", [](const QStringList& args) {
+    const QByteArray space = QFile::encodeName(args.value(0));
+    if (::mount("tmpfs", space.constData(), "tmpfs", 0, "size=256k") != 0) {
+        say("no tmpfs");
+        return 0;
+    }
+    const QString last = QDir(args.value(0)).filePath("report.pdf");
+    {
+        QFile f(last);
+        if (!f.open(QIODevice::WriteOnly) || f.write("earlier") != 7)
+            return 1;
+    }
+    if (::mount("tmpfs", space.constData(), "tmpfs", MS_REMOUNT | MS_RDONLY, "size=256k") != 0) {
+        say("no read-only disk");
+        return 0;
+    }
+    for (const QString& name : {QStringLiteral("report.pdf"), QStringLiteral("new.pdf")})
+        say("said " + savingPdf(QDir(args.value(0)).filePath(name)).replace('\r', '|'));
+    QFile f(last);
+    say("kept " + QString::fromLatin1(f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray()));
+    return 0;
+});
+
+} // namespace
+
+TEST(PdfSave, AFolderTheUserMayNotWriteIsSaidSoInBulgarian)
+{
+    SecondCopy copy("pdfnowrite", {});
+    ASSERT_TRUE(copy.started());
+    const QString said = copy.waitFor("said");
+    if (said.isEmpty() && (copy.lines().contains("no other user") || copy.lines().contains("no folder")))
+        GTEST_SKIP() << copy.lines().join('\n').toStdString();
+    const QString target = copy.waitFor("target").mid(7);
+    EXPECT_EQ(said.toStdString(), ("said PDF-файлът не е записан|" + target + ": Няма права за запис").toStdString())
+        << copy.errorOutput().toStdString();
+    EXPECT_EQ(copy.finish(), 0);
+}
+
+// Named as such also where the file is there and its modes let the user write it.
+TEST(PdfSave, AReadOnlyDiskIsSaidSoInBulgarianWhetherTheFileIsThereOrNew)
+{
+    QTemporaryDir space;
+    SecondCopy copy("pdfreadonly", {space.path()}, {"unshare", "-rm"});
+    if (!copy.started())
+        GTEST_SKIP() << "unshare cannot be started";
+    const QString first = copy.waitFor("said");
+    if (first.isEmpty() && (copy.lines().contains("no tmpfs") || copy.lines().contains("no read-only disk")))
+        GTEST_SKIP() << copy.lines().join('\n').toStdString();
+    if (first.isEmpty() && copy.lines().isEmpty() && copy.errorOutput().contains("unshare"))
+        GTEST_SKIP() << "no mount namespace here: " << copy.errorOutput().toStdString();
+    const QString second = copy.waitFor("said");
+    const QString said = "said PDF-файлът не е записан|" + QDir(space.path()).path() + "/";
+    EXPECT_EQ(first.toStdString(), (said + "report.pdf: Дискът е само за четене").toStdString())
+        << copy.errorOutput().toStdString();
+    EXPECT_EQ(second.toStdString(), (said + "new.pdf: Дискът е само за четене").toStdString());
+    EXPECT_EQ(copy.waitFor("kept").toStdString(), "kept earlier");
+    EXPECT_EQ(copy.finish(), 0);
 }
