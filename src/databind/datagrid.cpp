@@ -363,6 +363,8 @@ protected:
             case Qt::Key_Backtab:
                 if (!grid_->editorTextAccepted(true))
                     return true;
+                if (grid_->tabOutOfRow(k->key() == Qt::Key_Tab))
+                    return true;
                 break;
             case Qt::Key_Escape:
                 // A cell opened on a new row and left unchanged: Escape gives
@@ -436,7 +438,8 @@ DataGrid::DataGrid(QWidget* parent) : QTableView(parent)
     setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
                     | QAbstractItemView::AnyKeyPressed);
     // Tab leaves the grid, as between the window's other controls; within a
-    // cell being edited it goes on to the next cell.
+    // cell being edited it goes on to the next cell of the row, and past the
+    // row's last cell on to the next control.
     setTabKeyNavigation(false);
     setWordWrap(false);
     setCornerButtonEnabled(false);
@@ -688,6 +691,23 @@ bool DataGrid::editorEnter()
     if (!commitEdit())
         return false;
     deliverKey(13);
+    return true;
+}
+
+bool DataGrid::tabOutOfRow(bool forward)
+{
+    if (!isEditing())
+        return false;
+    // Tab goes across the row, never off it: leaving the row would write it,
+    // or drop it in a window that writes only through its own button, with
+    // nobody asked. Past the row's end it goes on to the next control.
+    const QHeaderView* header = horizontalHeader();
+    const int step = forward ? 1 : -1;
+    for (int v = header->visualIndex(editorIndex_.column()) + step; v >= 0 && v < header->count(); v += step)
+        if (!isColumnHidden(header->logicalIndex(v)))
+            return false;
+    if (commitEdit())
+        focusNextPrevChild(forward);
     return true;
 }
 

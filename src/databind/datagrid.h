@@ -3,7 +3,7 @@
 // per field, shown in the order the columns were added.
 //
 // The grid's current row IS the control's current row. Moving to another
-// row (click, arrow keys, Tab) leaves the control's row by its rule: any
+// row (click, arrow keys) leaves the control's row by its rule: any
 // edit is handed over, Validate runs (and may cancel, the cursor then stays)
 // and pending edits are written. Editing a cell writes into the control's
 // row buffer (DataControl::setField), so the control's updateRecord() or
@@ -149,6 +149,10 @@ private:
     bool editorEnter();
     bool editorTextAccepted(bool showMessage);
     bool deliverKey(int keyAscii);
+    // Tab (or Shift+Tab) in a cell being edited at the row's end: the cell
+    // is handed over and the focus goes on to the window's next (previous)
+    // control, the row staying current. False when a cell of the row follows.
+    bool tabOutOfRow(bool forward);
     // The selection model's hook: leaves the control's row for the one of
     // `index`; the index to make current, or an invalid one to stay.
     QModelIndex leaveFor(const QModelIndex& index);

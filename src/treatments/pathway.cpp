@@ -6,6 +6,7 @@
 #include "databind/datagrid.h"
 #include "db/database.h"
 #include "db/values.h"
+#include "services/dialogs.h"
 #include "services/sharedwindow.h"
 #include "treatments/dataerror.h"
 #include "treatments/denhelp.h"
@@ -71,8 +72,13 @@ PathWay::PathWay(QWidget* parent) : QDialog(parent), ui(new Ui::PathWay)
         data->setRecordSource(QString::fromLatin1(kKinds[i].table), QStringLiteral("WHERE EGN = ? ORDER BY Data, RecID"),
                               {egn});
         // Only "Запиши" writes a referral, stamped; leaving a row drops what
-        // was typed in it (a new row is not kept).
-        connect(data, &DataControl::validate, this, [](int&, bool& save) { save = false; });
+        // was typed in it (a new row is not kept), so the dentist says first
+        // whether to go without it. Closing asks once for all three grids.
+        connect(data, &DataControl::validate, this, [this, k](int& action, bool& save) {
+            save = false;
+            if (action != DataControl::Close && holdsTyped(k) && !YesNoQuestion(kReferralDropQuestion, this))
+                action = DataControl::Cancel;
+        });
         data_[i] = data;
 
         DataGrid* g = grids_[i];
@@ -182,9 +188,31 @@ void PathWay::cmdDelete_Click(Kind k)
     grids_[k]->setFocus();
 }
 
+bool PathWay::holdsTyped(Kind k) const
+{
+    const DataControl* data = data_[k];
+    if (!data->isOpen())
+        return false;
+    if (data->hasCurrent() && !data->isNewRow())
+        return data->isDirty();
+    // A new row, or a cell being typed on the empty last line: a row of
+    // blank cells holds nothing to lose.
+    const DataGrid* g = grids_[k];
+    for (int c = 0; c < g->columnCount(); ++c)
+        if (!g->cellText(c).trimmed().isEmpty())
+            return true;
+    return false;
+}
+
 void PathWay::done(int r)
 {
-    // Nothing is saved on closing: the validate handlers drop what is unsaved.
+    // Nothing is saved on closing: the validate handlers drop what is unsaved,
+    // once the dentist has said to go without it.
+    bool typed = false;
+    for (int i = 0; i < 3 && !typed; ++i)
+        typed = holdsTyped(Kind(i));
+    if (typed && !YesNoQuestion(kCloseUnwrittenQuestion, this))
+        return;
     for (int i = 0; i < 3; ++i) {
         grids_[i]->cancelEdit();
         data_[i]->close();

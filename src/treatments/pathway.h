@@ -3,7 +3,7 @@
 // each a table and a grid of its own. A row is written only by its frame's
 // "Запиши", which stamps it with the patient's EGN and the treatment form's
 // outpatient-sheet number; a row typed or edited and left unsaved is not
-// stored.
+// stored, and the dentist is asked before it is dropped.
 
 #include <QDialog>
 #include <array>
@@ -50,6 +50,9 @@ public:
 
 private:
     void setPair(Kind k, bool enabled);
+    // The frame's current row (or its empty last line) holds typed values
+    // that no "Запиши" has stored.
+    bool holdsTyped(Kind k) const;
 
     std::unique_ptr<Ui::PathWay> ui;
     std::array<DataControl*, 3> data_{};
@@ -61,6 +64,8 @@ private:
 inline const QString kReferralSaveErrorTitle = QStringLiteral("Грешка при запис на данните!");
 inline const QString kReferralDeleteErrorTitle = QStringLiteral("Грешка при изтриване на данни!");
 inline const QString kNoReferralRow = QStringLiteral("Няма направление за записване.");
+inline const QString kReferralDropQuestion =
+    QStringLiteral("Направлението не е записано.\rОтказвате ли се от въведеното в него?");
 inline const QString kNoReferralPatient = QStringLiteral("Няма избран пациент: направлението не е записано.");
 
 } // namespace tav

@@ -494,6 +494,64 @@ TEST_F(Grid, ANewRowIsTypedIntoTheEmptyLastLine)
     Clock::setToday(QDate());
 }
 
+// Tab goes across the row being typed, never off it: past the last cell
+// (or before the first with Shift+Tab) the focus goes on to the window's
+// next control and the row stays current, neither written nor dropped.
+TEST_F(Grid, TabAtTheRowsEndGoesOnToTheNextControlAndKeepsTheRow)
+{
+    struct Case {
+        const char* what;
+        bool newRow;
+        int column;
+        Qt::Key key;
+        QString text;
+    };
+    const Case cases[] = {
+        {"stored row, Tab past the price", false, Cena, Qt::Key_Tab, "12,50"},
+        {"stored row, Shift+Tab before the kind", false, Vid, Qt::Key_Backtab, "Л"},
+        {"new row, Tab past the price", true, Cena, Qt::Key_Tab, "12,50"},
+        {"new row, Shift+Tab before the kind", true, Vid, Qt::Key_Backtab, "Л"},
+    };
+    addRow(QDate(2026, 3, 1), "101", "11");
+    addRow(QDate(2026, 3, 2), "301", "12");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        open();
+        QList<int> actions;
+        const auto validate = QObject::connect(data, &DataControl::validate, [&](int& action, bool& save) {
+            actions << action;
+            save = action != DataControl::Close;   // each case leaves the table as it was
+        });
+        const int row = c.newRow ? 2 : 0;
+        click(row, c.column);
+        QLineEdit* e = type(c.column, c.text);
+        ASSERT_NE(e, nullptr);
+        actions.clear();   // the click that went to the line left a row
+        QTest::keyClick(e, c.key);
+        EXPECT_FALSE(grid->isEditing());
+        EXPECT_EQ(grid->currentIndex(), cell(row, c.column));
+        EXPECT_EQ(data->absolutePosition(), row);
+        EXPECT_EQ(data->isNewRow(), c.newRow);
+        if (c.column == Cena) {
+            EXPECT_DOUBLE_EQ(data->field("Cena").toDouble(), 12.5);
+        } else {
+            EXPECT_EQ(data->text("Vid"), c.text);
+        }
+        EXPECT_TRUE(actions.isEmpty());   // the row was not left
+        const db::Rows rows = stored();
+        ASSERT_EQ(rows.size(), 2u);
+        EXPECT_DOUBLE_EQ(rows[0].value("Cena").toDouble(), 6.44);
+        EXPECT_TRUE(rows[0].text("Vid").isEmpty());
+        EXPECT_NE(QApplication::focusWidget(), grid);
+        EXPECT_FALSE(grid->isAncestorOf(QApplication::focusWidget()));
+        if (c.key == Qt::Key_Tab) {
+            EXPECT_EQ(QApplication::focusWidget(), check);
+        }
+        data->close();
+        QObject::disconnect(validate);
+    }
+}
+
 TEST_F(Grid, ANewRowLeftUnsavedIsDroppedWhenTheWindowSaysSo)
 {
     addRow(QDate(2026, 3, 1), "101", "11");

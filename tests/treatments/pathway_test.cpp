@@ -54,8 +54,7 @@ protected:
     void TearDown() override
     {
         if (w)
-            w->reject();
-        w.reset();
+            closeGoingWithout();
         DenHelp::vars() = {};
     }
 
@@ -93,6 +92,43 @@ protected:
         clickGrid(k, g->model()->rowCount() - 1);
         for (int c = 0; c < texts.size(); ++c)
             g->setCellText(c, texts[c]);
+    }
+
+    // Types text key by key into the focused widget; Cyrillic letters as
+    // keys that carry their text.
+    static void keyText(const QString& text)
+    {
+        for (QChar ch : text) {
+            QWidget* f = QApplication::focusWidget();
+            if (ch.unicode() < 128)
+                QTest::keyClick(f, char(ch.unicode()));
+            else
+                QTest::sendKeyEvent(QTest::Click, f, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+        }
+    }
+
+    // Types a referral into the grid's empty last line from the keyboard,
+    // Tab between its cells, and Tab past the last one.
+    void keyNewRow(PathWay::Kind k, const QStringList& texts)
+    {
+        DataGrid* g = w->grid(k);
+        clickGrid(k, g->model()->rowCount() - 1, 0);
+        for (const QString& t : texts) {
+            keyText(t);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        }
+    }
+
+    // Closes the window, answering "ДА" to a question about unsaved
+    // referrals; the question's text, "" when none was asked.
+    QString closeGoingWithout()
+    {
+        QString asked;
+        ModalScript script;
+        script.click("QuesDialog", "OKButton", &asked);
+        w->reject();
+        w.reset();
+        return asked;
     }
 
     QList<bool> buttonStates() const
@@ -185,10 +221,19 @@ TEST_F(Referrals, WhatIsTypedAndLeftUnsavedIsNotStored)
     insert("Path", kEgn, "000003", QDate(2026, 1, 15), "П-1");
     insert("Path", kEgn, "000003", QDate(2026, 1, 16), "П-2");
     open();
-    // an edit of an existing row, then a move to another row
+    // an edit of an existing row, then a move to another row, going on
+    // without it when asked
     clickGrid(PathWay::KindPath, 0, 1);
     w->grid(PathWay::KindPath)->setCellText(1, "променен");
-    clickGrid(PathWay::KindPath, 1, 1);
+    {
+        QString asked;
+        ModalScript script;
+        script.click("QuesDialog", "OKButton", &asked);
+        clickGrid(PathWay::KindPath, 1, 1);
+        EXPECT_TRUE(script.finished());
+        EXPECT_EQ(asked, QString("Направлението не е записано.\nОтказвате ли се от въведеното в него?"));
+    }
+    EXPECT_EQ(w->Data1->absolutePosition(), 1);
     EXPECT_EQ(w->Data1->rows()[0].text("Nomer"), QString("П-1"));
     // a new row typed into another grid, then a save in a third one
     insert("Spec", kEgn, "000003", QDate(2026, 1, 15), "61");
@@ -200,8 +245,7 @@ TEST_F(Referrals, WhatIsTypedAndLeftUnsavedIsNotStored)
     // the row being typed stays on screen until the window closes
     EXPECT_TRUE(w->Data2->isNewRow());
     typeNewRow(PathWay::KindPath, {"21.03.2026", "П-3"});
-    w->reject();
-    w.reset();
+    EXPECT_EQ(closeGoingWithout(), QString("Данните не са записани.\nЗатваряте ли без запис?"));
     const db::Rows path = stored("Path");
     ASSERT_EQ(path.size(), 2);
     EXPECT_EQ(path[0].text("Nomer"), QString("П-1"));
@@ -247,8 +291,7 @@ TEST_F(Referrals, ASaveUnderAnEgnNoPatientHasIsRefused)
         EXPECT_TRUE(stored("Invest").isEmpty());
         EXPECT_TRUE(w->updateButton(PathWay::KindInvest)->isEnabled());   // kept, to be tried again
         EXPECT_EQ(w->Data2->text("Nomer"), QString("И-1"));
-        w->reject();
-        w.reset();
+        EXPECT_FALSE(closeGoingWithout().isEmpty());
         db::Connection::main().exec("DELETE FROM Pacients");
         db::Connection::main().insert("Pacients", {"EGN", "Names"}, {kEgn, "Иван Петров Колев"});
     }
@@ -276,8 +319,7 @@ TEST_F(Referrals, ASaveWithoutAnEgnIsRefused)
         EXPECT_TRUE(script.finished());
         EXPECT_TRUE(text.contains(kNoReferralPatient)) << text.toStdString();
         EXPECT_TRUE(stored("Invest").isEmpty());
-        w->reject();
-        w.reset();
+        EXPECT_FALSE(closeGoingWithout().isEmpty());
     }
 }
 
@@ -427,4 +469,197 @@ TEST_F(Referrals, ShowSharedOpensOneModalWindowForTheFormsPatient)
     EXPECT_TRUE(script.finished());
     EXPECT_EQ(rows, 1);
     EXPECT_EQ(PathWay::instance(), nullptr);
+}
+
+// The dentist types a referral's cells with Tab between them and Tab past
+// the last one: the row is kept for "Запиши", not dropped on the way.
+TEST_F(Referrals, TabPastTheLastCellKeepsTheReferralForTheSave)
+{
+    for (const KindCase& c : kKinds) {
+        SCOPED_TRACE(c.table.toStdString());
+        insert(c.table, kEgn, "000003", QDate(2026, 1, 15), "1");
+        open();
+        ModalScript script;   // no step: nothing is to be asked or said
+        QStringList typed{"20.03.2026"};
+        for (const QString& f : c.fields)
+            typed << "Б" + f;
+        keyNewRow(c.kind, typed);
+        DataControl* data = w->data(c.kind);
+        ASSERT_TRUE(data->isNewRow());
+        EXPECT_EQ(data->recordCount(), 2);
+        EXPECT_EQ(data->field("Data").toDate(), QDate(2026, 3, 20));
+        for (const QString& f : c.fields)
+            EXPECT_EQ(data->text(f), "Б" + f);
+        // on to the frame's "Запиши", which stores it
+        EXPECT_EQ(QApplication::focusWidget(), w->updateButton(c.kind));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        const db::Rows rows = db::Connection::main().query("SELECT * FROM " + c.table + " WHERE Data = ?",
+                                                           {QDate(2026, 3, 20)});
+        ASSERT_EQ(rows.size(), 1);
+        EXPECT_EQ(rows[0].text("ListID"), QString("000042"));
+        for (const QString& f : c.fields)
+            EXPECT_EQ(rows[0].text(f), "Б" + f);
+        EXPECT_TRUE(script.unexpected().isEmpty());
+        w->reject();
+        w.reset();
+    }
+}
+
+// A move off a row with typed values that no "Запиши" stored would drop
+// them: the dentist is asked first, "НЕ" keeps the row and the cursor on it.
+TEST_F(Referrals, LeavingATypedReferralAsksFirstAndNoKeepsIt)
+{
+    enum Way { ClickStoredRow, ArrowUp, ClickEmptyLine };
+    struct Case {
+        const char* what;
+        bool newRow;   // else an edit of the stored row
+        Way way;
+        bool goWithout;
+    };
+    const Case cases[] = {
+        {"new row, click on a stored row, НЕ", true, ClickStoredRow, false},
+        {"new row, click on a stored row, ДА", true, ClickStoredRow, true},
+        {"new row, arrow up, НЕ", true, ArrowUp, false},
+        {"new row, click on the empty last line, НЕ", true, ClickEmptyLine, false},
+        {"new row, click on the empty last line, ДА", true, ClickEmptyLine, true},
+        {"stored row edited, click on the empty last line, НЕ", false, ClickEmptyLine, false},
+        {"stored row edited, arrow up, ДА", false, ArrowUp, true},
+    };
+    const PathWay::Kind k = PathWay::KindInvest;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        db::Connection::main().exec("DELETE FROM Invest");
+        insert("Invest", kEgn, "000003", QDate(2026, 1, 15), "И-1");
+        insert("Invest", kEgn, "000003", QDate(2026, 1, 16), "И-2");
+        open();
+        DataGrid* g = w->grid(k);
+        if (c.newRow) {
+            typeNewRow(k, {"20.03.2026", "И-3", "10.01"});
+        } else {
+            clickGrid(k, 1, 2);
+            g->setCellText(2, "10.02");
+        }
+        const int row = c.newRow ? 2 : 1;
+        ASSERT_EQ(w->Data2->absolutePosition(), row);
+
+        QString asked;
+        ModalScript script;
+        script.click("QuesDialog", c.goWithout ? "OKButton" : "CancelButton", &asked);
+        switch (c.way) {
+        case ClickStoredRow:
+            clickGrid(k, 0, 1);
+            break;
+        case ArrowUp:
+            QTest::keyClick(g, Qt::Key_Up);
+            break;
+        case ClickEmptyLine:
+            clickGrid(k, g->model()->rowCount() - 1, 1);
+            break;
+        }
+        EXPECT_TRUE(script.finished());
+        EXPECT_EQ(asked, QString("Направлението не е записано.\nОтказвате ли се от въведеното в него?"));
+        EXPECT_EQ(stored("Invest").size(), 2);
+        if (c.goWithout) {
+            EXPECT_FALSE(w->Data2->isNewRow());
+            EXPECT_EQ(w->Data2->recordCount(), 2);
+            EXPECT_EQ(w->Data2->rows()[1].text("Kod1"), QString());
+            EXPECT_TRUE(closeGoingWithout().isEmpty());   // nothing left to ask about
+        } else {
+            EXPECT_EQ(w->Data2->absolutePosition(), row);
+            EXPECT_EQ(w->Data2->isNewRow(), c.newRow);
+            EXPECT_EQ(g->currentIndex().row(), row);
+            EXPECT_EQ(w->Data2->text("Kod1"), QString(c.newRow ? "10.01" : "10.02"));
+            w->updateButton(k)->click();
+            const db::Rows rows = stored("Invest");
+            ASSERT_EQ(rows.size(), c.newRow ? 3 : 2);
+            EXPECT_EQ(rows[row].text("Kod1"), QString(c.newRow ? "10.01" : "10.02"));
+            EXPECT_EQ(rows[row].text("ListID"), QString("000042"));
+            EXPECT_TRUE(closeGoingWithout().isEmpty());
+        }
+    }
+}
+
+// Closing the window with typed values that no "Запиши" stored asks first;
+// "НЕ" keeps the window, and the values, for the save.
+TEST_F(Referrals, ClosingWithATypedReferralAsksFirstAndNoKeepsTheWindow)
+{
+    enum Typed { NewRow, EditedRow, OpenCellOnTheLine, Nothing, SavedRow };
+    struct Case {
+        const char* what;
+        Typed typed;
+        bool byButton;   // else the window's frame
+        bool goWithout;
+    };
+    const Case cases[] = {
+        {"new row, НЕ", NewRow, true, false},
+        {"new row, ДА", NewRow, false, true},
+        {"stored row edited, НЕ", EditedRow, false, false},
+        {"stored row edited, ДА", EditedRow, true, true},
+        {"a cell typed on the empty line, НЕ", OpenCellOnTheLine, true, false},
+        {"a cell typed on the empty line, ДА", OpenCellOnTheLine, false, true},
+        {"nothing typed", Nothing, true, true},
+        {"the typed row saved", SavedRow, false, true},
+    };
+    const PathWay::Kind k = PathWay::KindSpec;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        db::Connection::main().exec("DELETE FROM Spec");
+        insert("Spec", kEgn, "000003", QDate(2026, 1, 15), "61");
+        open();
+        DataGrid* g = w->grid(k);
+        switch (c.typed) {
+        case NewRow:
+        case SavedRow:
+            typeNewRow(k, {"20.03.2026", "62"});
+            if (c.typed == SavedRow)
+                w->updateButton(k)->click();
+            break;
+        case EditedRow:
+            clickGrid(k, 0, 1);
+            g->setCellText(1, "62");
+            break;
+        case OpenCellOnTheLine:
+            clickGrid(k, 1, 1);
+            ASSERT_TRUE(g->editCell(1));
+            keyText("62");
+            break;
+        case Nothing:
+            break;
+        }
+        const int before = int(stored("Spec").size());
+
+        const bool asks = c.typed != Nothing && c.typed != SavedRow;
+        QString asked;
+        ModalScript script;
+        if (asks)
+            script.click("QuesDialog", c.goWithout ? "OKButton" : "CancelButton", &asked);
+        if (c.byButton)
+            QTest::mouseClick(w->findChild<QPushButton*>("cmdClose"), Qt::LeftButton);
+        else
+            w->close();
+        QApplication::processEvents();
+        EXPECT_TRUE(script.finished());
+        EXPECT_TRUE(script.unexpected().isEmpty());
+        EXPECT_EQ(asked, asks ? QString("Данните не са записани.\nЗатваряте ли без запис?") : QString());
+        EXPECT_EQ(int(stored("Spec").size()), before);
+        if (c.goWithout) {
+            EXPECT_FALSE(w->isVisible());
+            w.reset();
+            const db::Rows rows = stored("Spec");
+            EXPECT_EQ(rows[0].text("SISP1"), QString("61"));
+            EXPECT_EQ(rows.size(), c.typed == SavedRow ? 2 : 1);
+            continue;
+        }
+        EXPECT_TRUE(w->isVisible());
+        EXPECT_EQ(PathWay::instance(), w.get());
+        // still there for the save
+        EXPECT_TRUE(g->commitEdit());
+        EXPECT_EQ(w->Data3->text("SISP1"), QString("62"));
+        w->updateButton(k)->click();
+        const db::Rows rows = stored("Spec");
+        EXPECT_EQ(rows.size(), c.typed == EditedRow ? 1 : 2);
+        EXPECT_EQ(rows.last().text("SISP1"), QString("62"));
+        EXPECT_EQ(rows.last().text("ListID"), QString("000042"));
+        EXPECT_TRUE(closeGoingWithout().isEmpty());
+    }
 }
