@@ -20,6 +20,11 @@ bool isBlankEgn(const QString& egn)
     return std::all_of(egn.begin(), egn.end(), [](QChar c) { return c.isSpace(); });
 }
 
+bool isBlankSheetNo(const QString& listId)
+{
+    return isBlankEgn(listId);
+}
+
 QString blankEgnSql(const QString& column)
 {
     // SQLite's trim() takes the set of characters to remove: every one that

@@ -20,6 +20,9 @@ bool isBlankEgn(const QString& egn);
 // The same rule as an SQL condition on `column`, for queries that pick the
 // rows without an EGN.
 QString blankEgnSql(const QString& column);
+// A sheet number (ListID) that numbers nothing, by the EGN's rule: Null,
+// empty or white space alone.
+bool isBlankSheetNo(const QString& listId);
 
 // An empty text is stored as NULL; a NULL reads back as "".
 QVariant nullIfEmpty(const QString& s);

@@ -218,7 +218,7 @@ ExportResult ExportReportXml(const QString& start, const QString& stop, const Ex
         const QString listId = r.text(QStringLiteral("ListID"));
         const QDate date = dateFromIso(r.value(QStringLiteral("Data")));
         const qint64 recId = r.value(QStringLiteral("RecID")).toLongLong();
-        if (trimBlanks(listId).isEmpty()) {
+        if (isBlankSheetNo(listId)) {
             if (!noNumberSeen.contains(egn + QLatin1Char('\n') + date.toString(Qt::ISODate))) {
                 noNumberSeen.insert(egn + QLatin1Char('\n') + date.toString(Qt::ISODate));
                 result.skipped.push_back({egn, QString(), date, false});

@@ -50,6 +50,8 @@ namespace {
 constexpr int kReadablePercent = 70;
 
 // Lines of a caption: a CR (alone or before LF) or an LF starts a new line.
+// A TAB is a blank: where a tab stop falls is the painter's, not the box's,
+// and a stored one would push the rest of the line over the next box.
 QStringList paragraphs(const QString& text)
 {
     QStringList out;
@@ -61,6 +63,8 @@ QStringList paragraphs(const QString& text)
             cur.clear();
             if (c == QLatin1Char('\r') && i + 1 < text.size() && text[i + 1] == QLatin1Char('\n'))
                 ++i;
+        } else if (c == QLatin1Char('\t')) {
+            cur += QLatin1Char(' ');
         } else {
             cur += c;
         }

@@ -73,6 +73,31 @@ bool makeOwnFolder(const QString& path)
     return ::mkdir(QFile::encodeName(path).constData(), S_IRWXU) == 0 || (errno == EEXIST && QFileInfo(path).isDir());
 }
 
+// The help file is delivered into the program folder like the databases,
+// and anew whenever the folder's is not this version's own: an earlier
+// version's help would stay there for good. It is written whole or not at
+// all. A folder that refuses it keeps what it has: no reason to stop the start.
+void deliverHelpFile()
+{
+    QFile own(help::builtInFile());
+    if (!own.open(QIODevice::ReadOnly))
+        return;
+    const QByteArray bytes = own.readAll();
+    const QString path = QDir(ProgramFolder).filePath(kHelpFileName);
+    QFile there(path);
+    if (there.size() == bytes.size() && there.open(QIODevice::ReadOnly) && there.readAll() == bytes)
+        return;
+    there.close();
+    try {
+        db::WholeFile file(path, QStringLiteral("Файлът на помощта не може да бъде записан"));
+        file.write(bytes);
+        file.commit();
+    } catch (const db::DbError&) {
+        return;
+    }
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+}
+
 } // namespace
 
 void openProgramFolder(const QString& folder)
@@ -89,10 +114,7 @@ void openProgramFolder(const QString& folder)
     if (const QString renewed = db::renewDamagedReference(); !renewed.isEmpty())
         InfoMessage(renewed);
     db::ensureDatabases();
-    // The help file is delivered into the program folder like the databases.
-    const QString helpFile = QDir(ProgramFolder).filePath(kHelpFileName);
-    if (!QFileInfo::exists(helpFile) && QFile::copy(help::builtInFile(), helpFile))
-        QFile::setPermissions(helpFile, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    deliverHelpFile();
     registry::loadFile(registry::defaultFile());
     makeWorkFolder();
 }

@@ -229,7 +229,7 @@ QString leftOutMessage(const QVector<LeftOutRow>& rows)
     for (int i = 0; i < rows.size() && i < kShown; ++i) {
         const LeftOutRow& r = rows[i];
         lines << QStringLiteral("ЕГН (без ЕГН), лист %1, %2, код %3")
-                     .arg(trimBlanks(r.listId).isEmpty() ? QStringLiteral("(без номер)") : r.listId,
+                     .arg(isBlankSheetNo(r.listId) ? QStringLiteral("(без номер)") : r.listId,
                           toDDMMYYYY(r.date), r.code);
     }
     if (rows.size() > kShown)

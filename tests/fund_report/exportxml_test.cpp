@@ -192,6 +192,36 @@ TEST_F(FundReport, RowsWithoutAnEgnAreLeftOutWhateverThePatientsTableHolds)
         EXPECT_TRUE(isBlankEgn(s.egn));
 }
 
+// A sheet number of white space alone numbers nothing, as a blank EGN names
+// nobody: the rows are no entry with a blank ambulatorySheetNo, but named
+// among the activities without a number, each visit once.
+TEST_F(FundReport, ASheetNumberOfWhiteSpaceAloneIsNoNumber)
+{
+    fillSmallPractice();
+    QStringList expected;
+    {
+        db::Connection c = db::Connection::main();
+        int i = 0;
+        for (const auto& b : blankEgns()) {
+            const QDate day(2010, 3, 10 + i);
+            for (const char* code : {"101", "301"})
+                addService(c, kEgnB, "-", day, code, "x", QVariant(), 6.44, 15);
+            c.exec("UPDATE Help SET ListID = ? WHERE ListID = '-'", {b.value});
+            expected << QStringLiteral("ЕГН %1, %2 - дейности без номер на амбулаторен лист").arg(kEgnB, toDDMMYYYY(day));
+            ++i;
+        }
+    }
+    const ExportResult r = ExportReportXml("03/01/2010", "03/31/2010");
+    EXPECT_EQ(r.entries, 3);
+    expectSameBytes(readBytes(reportPath()), golden("small_Report.xml"), "Report.xml");
+    const QStringList lines = skippedMessage(r.skipped).split('\r');
+    EXPECT_EQ(lines.mid(1).join('\n').toStdString(), expected.join('\n').toStdString());
+    for (const SkippedSheet& s : r.skipped) {
+        EXPECT_FALSE(s.noPatient);
+        EXPECT_TRUE(s.listId.isEmpty());
+    }
+}
+
 TEST_F(FundReport, SheetNumbersInTextOrderAndOneNumberInEntryOrder)
 {
     {

@@ -340,6 +340,65 @@ TEST_F(ReportRender, ALineBreakInABoxOfOneLineIsDrawnAsABlank)
     }
 }
 
+TEST_F(ReportRender, ATabIsDrawnAsABlankInsideItsBox)
+{
+    // A stored TAB (pasted into a field) measured as one glyph but painted
+    // out to a tab stop would run over the boxes beside it.
+    const Layout l = layout(R"({"name": "Detail", "kind": "detail", "height": 3000, "controls": [
+        {"type": "textBox", "name": "One", "rect": [0, 0, 2000, 255], "field": "Name"},
+        {"type": "textBox", "name": "Right", "rect": [0, 600, 2000, 255], "field": "Name", "align": "right"},
+        {"type": "textBox", "name": "Wrapped", "rect": [4000, 0, 1000, 1500], "field": "Name"}]})");
+    const struct {
+        QString stored;
+        QString drawn;
+    } cases[] = {
+        {"\t8001011234", " 8001011234"},
+        {"№\t\t12", "№  12"},
+        {"гр.\tСофия\t", "гр. София "},
+        {"\t\t\t\t\t\t\t\t\tул.", "         ул."},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.stored.toStdString());
+        const Rendered r = render(l, rows({"Name"}, {{k.stored}}));
+        QImage img(int(r.paper.width() / 15), 200, QImage::Format_RGB32);
+        img.fill(Qt::white);
+        {
+            QPainter p(&img);
+            p.scale(1 / 15.0, 1 / 15.0);
+            paintPage(p, r, 1);
+        }
+        // The rightmost column of ink in a band of rows left of "Wrapped", -1 with none.
+        const auto inkRight = [&](int y0, int y1) {
+            for (int x = (kLeft + 4000) / 15 - 1; x >= 0; --x)
+                for (int y = y0; y < y1; ++y)
+                    if (qGray(img.pixel(x, y)) < 160)
+                        return x;
+            return -1;
+        };
+        for (const char* box : {"One", "Right"}) {
+            const auto one = r.of(box);
+            ASSERT_EQ(one.size(), 1) << box;
+            EXPECT_EQ(one[0].text, k.drawn) << box;
+            EXPECT_LE(one[0].rect.right(), kLeft + 2000 + 0.01) << box;
+            // Painted where it was measured: the ink ends at the measured end.
+            const int top = int(one[0].rect.top() / 15);
+            const int right = inkRight(top, top + 17);
+            EXPECT_LE(right, int(one[0].rect.right() / 15) + 1) << box;
+            if (!k.drawn.endsWith(' ')) {   // a blank has no ink
+                EXPECT_GE(right, int(one[0].rect.right() / 15) - 3) << box;
+            }
+        }
+        EXPECT_NEAR(r.of("Right")[0].rect.right(), kLeft + 2000, 0.01);
+    }
+
+    // A box of several lines breaks at a TAB as at a blank.
+    const Rendered r = render(l, rows({"Name"}, {{"Стоматолог\tСофия"}}));
+    QStringList wrapped;
+    for (const DrawItem& i : r.of("Wrapped"))
+        wrapped << i.text;
+    EXPECT_EQ(wrapped, QStringList({"Стоматолог", "София"}));
+}
+
 TEST_F(ReportRender, PaintedTextStaysInsideItsBox)
 {
     const Layout l = layout(R"({"name": "Detail", "kind": "detail", "height": 600, "controls": [

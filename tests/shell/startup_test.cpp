@@ -8,6 +8,7 @@
 #include "services/globals.h"
 #include "services/program.h"
 #include "shell/frmmain.h"
+#include "shell/helpwindow.h"
 #include "shell/password.h"
 #include "shell/splash.h"
 #include "shell/startup.h"
@@ -26,6 +27,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <optional>
 #include <sys/stat.h>
 
 using testing_support::TestFolder;
@@ -128,6 +130,57 @@ TEST_F(StartupTest, AFolderTheProgramMakesIsTheOwnersAloneWhateverTheUmask)
     ASSERT_TRUE(QFile::setPermissions(base.file("new/practice"), QFileDevice::Permissions(0x7755)));
     tav::openProgramFolder(base.file("new/practice"));
     EXPECT_EQ(testing_support::modeOf(base.file("new/practice")), 0755);
+}
+
+// The folder's help is the program's own after every start: delivered where
+// it is missing, replaced whole where an earlier version (or a hand) left
+// another, and left alone where it is this version's.
+TEST_F(StartupTest, TheFolderHoldsTheProgramsOwnHelpAfterEveryStart)
+{
+    QFile builtIn(tav::help::builtInFile());
+    ASSERT_TRUE(builtIn.open(QIODevice::ReadOnly));
+    const QByteArray own = builtIn.readAll();
+    QByteArray sameSize = own;
+    sameSize[sameSize.size() / 2] = sameSize[sameSize.size() / 2] == 'x' ? 'y' : 'x';
+    const struct {
+        const char* name;
+        std::optional<QByteArray> before;   // nullopt: no help file
+    } cases[] = {
+        {"missing", std::nullopt},
+        {"an earlier version's", QByteArray("<html><body><p>Contains GeoNames data</p></body></html>")},
+        {"one letter other", sameSize},
+        {"empty", QByteArray()},
+        {"its own", own},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        TestFolder base(false);
+        const QString folder = base.file("practice");
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QString help = QDir(folder).filePath(tav::kHelpFileName);
+        if (k.before) {
+            QFile f(help);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(*k.before);
+        }
+        struct stat was {};
+        const bool existed = ::stat(QFile::encodeName(help).constData(), &was) == 0;
+        tav::openProgramFolder(folder);
+        QFile f(help);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(f.readAll() == own);
+        struct stat now {};
+        ASSERT_EQ(::stat(QFile::encodeName(help).constData(), &now), 0);
+        // Replaced by a new file, never rewritten in place; its own untouched.
+        if (existed) {
+            EXPECT_EQ(now.st_ino == was.st_ino, k.before == own);
+        }
+        if (k.before != own) {
+            EXPECT_EQ(now.st_mode & 0777, 0644u);
+        }
+        const QStringList temps = QDir(folder).entryList({"*tavlinora-tmp-*"}, QDir::Files | QDir::Hidden);
+        EXPECT_TRUE(temps.isEmpty()) << temps.join(' ').toStdString();
+    }
 }
 
 // Where the Liberation fonts are the only ones, the system's sans-serif is

@@ -1,6 +1,7 @@
 // The fund summary by age group and the specification's counts.
 
 #include "fixtures.h"
+#include "db/values.h"
 #include "statistics/preparation.h"
 #include "statistics/tempdb.h"
 #include "support/blank_egns.h"
@@ -206,6 +207,12 @@ TEST(FundCounts, RowsWithoutAnEgnAreLeftOutAndNamed)
                                                     "ЕГН (без ЕГН), лист (без номер), 04.03.2010, код 103"}
                                         + blankLines)
                                            .join('\r'));
+    // A sheet number of white space alone is none, as a blank EGN is.
+    for (const auto& b : blankEgns()) {
+        SCOPED_TRACE(b.name);
+        EXPECT_EQ(leftOutMessage({LeftOutRow{QDate(2010, 3, 4), "103", textOf(b.value)}}).split('\r').value(1),
+                  QStringLiteral("ЕГН (без ЕГН), лист (без номер), 04.03.2010, код 103"));
+    }
     // Fifteen named, then how many more.
     const QVector<LeftOutRow> many(17, LeftOutRow{QDate(2010, 3, 2), "101", "000002"});
     const QStringList lines = leftOutMessage(many).split('\r');

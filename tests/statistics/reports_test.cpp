@@ -135,6 +135,39 @@ TEST_F(PeriodReports, WorkListPrintsItsLinesTheirSumAndTheirCount)
     EXPECT_EQ(unloads_, 1);
 }
 
+// A TAB pasted into a stored text is drawn as a blank, inside its box: the
+// city and the street's number on the specification, the EGN on the work list.
+TEST_F(PeriodReports, AStoredTabIsDrawnAsABlankInsideItsBox)
+{
+    const auto expectInside = [](Report& r, const QString& control, const QString& drawn) {
+        SCOPED_TRACE(control.toStdString());
+        const DrawItem i = firstText(r, control, -1);
+        EXPECT_EQ(i.text, drawn);
+        EXPECT_GE(i.rect.left(), i.clip.left() - 0.01);
+        EXPECT_LE(i.rect.right(), i.clip.right() + 0.01);
+    };
+    {
+        db::Connection c = db::Connection::main();
+        c.exec("UPDATE MedicUnit SET UserCity = ?, UserUlID = ?", {"\tгр. София", "\t12"});
+    }
+    const QString egn = egnFor(QDate(1970, 5, 5));
+    addTreatments({{"\t" + egn, QDate(2010, 3, 1), "101"}});
+    CreateTempTable("TempSpec");
+    FillTempSpec(QDate(2010, 3, 1), QDate(2010, 3, 31), "D1");
+    rptSpec spec;
+    spec.start();
+    expectInside(spec, "Label25", " гр. София");
+    expectInside(spec, "Label28", " 12");
+    spec.end();
+
+    CreateTempTable("TempWork");
+    FillTempWork(QDate(2010, 3, 1), QDate(2010, 3, 31), "D1");
+    rprWork work;
+    work.start();
+    expectInside(work, "Text4", " " + egn);
+    work.end();
+}
+
 TEST_F(PeriodReports, WorkListShowsEveryCodeOfAVisitAndTheWholeName)
 {
     // Fourteen codes overflow the cell's two lines at its size: drawn smaller,
