@@ -192,7 +192,7 @@ QByteArray jetExportOf(const QString& script, const QStringList& options = {})
 // IDNUMBER and a number after NAME3, holding values of their own in every
 // row; `deleted` makes the writer delete them, as the engine leaves a table
 // whose columns were deleted after its rows were written.
-QByteArray fixtureWithDeletedColumns()
+QByteArray fixtureWithDeletedColumns(const QStringList& options = {})
 {
     QString script = fileText(testDataFile("fund_export.sql"));
     script.replace("  \"NAME1\"     TEXT,", "  \"OLDTEXT\"   TEXT,\n  \"NAME1\"     TEXT,")
@@ -207,7 +207,7 @@ QByteArray fixtureWithDeletedColumns()
         values.insert(2, "'остатък " + values[0] + "'");
         line = "INSERT INTO \"Patients\" VALUES (" + values.join(", ") + ");";
     }
-    return jetExportOf(lines.join('\n'), {"--deleted", "Patients.OLDTEXT", "--deleted", "Patients.OLDNUM"});
+    return jetExportOf(lines.join('\n'), QStringList{"--deleted", "Patients.OLDTEXT", "--deleted", "Patients.OLDNUM"} + options);
 }
 
 // The export as an SQLite temp.mdb, built from the same script as the Jet
@@ -247,14 +247,16 @@ protected:
         zokcReader() = {};
     }
 
-    bool jet() const { return QString::fromLatin1(GetParam()) == "jet"; }
+    QString source() const { return QString::fromLatin1(GetParam()); }
 
     // The fixture as temp.mdb, spelt as the user may have spelt it.
     void placeExport(const QString& name = kTempFileName)
     {
         exportPath = QDir(folder.path()).filePath(name);
-        if (jet())
+        if (source() == "jet")
             ASSERT_TRUE(QFile::copy(testDataFile("fund_export.mdb"), exportPath));
+        else if (source() == "jet4")
+            ASSERT_EQ(testing_support::writeJet4(testDataFile("fund_export.sql"), exportPath), QString());
         else
             writeSqliteExport(exportPath);
     }
@@ -440,7 +442,7 @@ TEST_P(ZokcImport, AnEngineFailureUndoesTheWholeRunAndIsReported)
     EXPECT_EQ(rowsOf("Help"), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sources, ZokcImport, ::testing::Values("sqlite", "jet"),
+INSTANTIATE_TEST_SUITE_P(Sources, ZokcImport, ::testing::Values("sqlite", "jet", "jet4"),
                          [](const auto& info) { return std::string(info.param); });
 
 // The refusals: what is missing is named, and nothing is written.
@@ -1281,6 +1283,10 @@ TEST_F(ZokcRefusal, QuotesInKeysAreOrdinaryText)
     EXPECT_EQ(stored(rows[0], "RZOK"), QString("D'1"));
 }
 
+// The two formats the engine writes: Jet 3, and Jet 4 with its larger pages,
+// counts and offsets and its text in UCS-2.
+const QList<QStringList> kJetFormats{{}, {"--jet4"}};
+
 // What the sound fixture imports, as the practice then holds it.
 class ZokcAsTheFixture : public ZokcRefusal {
 protected:
@@ -1339,10 +1345,13 @@ TEST_F(ZokcAsTheFixture, AJetFileNamingAnotherCodePageImportsInCyrillic)
 // deleted values.
 TEST_F(ZokcAsTheFixture, AJetTableWithDeletedColumnsImportsAsTheFixture)
 {
-    const QByteArray deleted = fixtureWithDeletedColumns();
-    EXPECT_EQ(importOf(deleted), kSoundMessage);
-    EXPECT_EQ(practiceRows(), sound);
-    EXPECT_FALSE(practiceRows().join(' ').contains("остатък"));
+    for (const QStringList& format : kJetFormats) {
+        SCOPED_TRACE(format.join(' ').toStdString());
+        const QByteArray deleted = fixtureWithDeletedColumns(format);
+        EXPECT_EQ(importOf(deleted), kSoundMessage);
+        EXPECT_EQ(practiceRows(), sound);
+        EXPECT_FALSE(practiceRows().join(' ').contains("остатък"));
+    }
 }
 
 // The fund's tables hold more columns than the import reads, so that their
@@ -1361,10 +1370,43 @@ TEST_F(ZokcAsTheFixture, AJetExportAsTheEngineLaysItOutImportsAsTheFixture)
           "UPDATE \"address\" SET NOTE = replace(hex(zeroblob(240)), '00', 'ш');\n"
           "INSERT INTO \"Patients\" (ID, IDNUMBER, NAME1, POL, BIRTHDATE, DATEREG)"
           " VALUES (12, '6101017777', 'Изтрит', 0, '1961-01-01', '2009-01-01');\n";
-    const QByteArray laidOut = jetExportOf(script, {"--deleted-row", "Patients.12", "--moved-row", "Patients.1",
-                                                    "--moved-row", "address.1", "--moved-row", "eknm.2"});
-    EXPECT_EQ(importOf(laidOut), kSoundMessage);
-    EXPECT_EQ(practiceRows(), sound);
+    for (const QStringList& format : kJetFormats) {
+        SCOPED_TRACE(format.join(' ').toStdString());
+        const QByteArray laidOut = jetExportOf(script, QStringList{"--deleted-row", "Patients.12", "--moved-row", "Patients.1",
+                                                                   "--moved-row", "address.1", "--moved-row", "eknm.2"}
+                                                           + format);
+        EXPECT_EQ(importOf(laidOut), kSoundMessage);
+        EXPECT_EQ(practiceRows(), sound);
+    }
+}
+
+// The engine rewrites a row in place with shorter values and keeps its
+// length: zeros lie between the values and the end of the data, which
+// still says where the values end.
+TEST_F(ZokcAsTheFixture, RowsTheEnginePaddedImportAsTheFixture)
+{
+    const QStringList padded{"--padded-row", "Patients.1:1", "--padded-row", "Patients.2:4", "--padded-row",
+                             "Patients.11:2", "--padded-row", "address.1:3", "--padded-row", "eknm.3:2",
+                             "--moved-row", "Patients.2"};
+    for (const QStringList& format : kJetFormats) {
+        SCOPED_TRACE(format.join(' ').toStdString());
+        EXPECT_EQ(importOf(jetExportOf({}, padded + format)), kSoundMessage);
+        EXPECT_EQ(practiceRows(), sound);
+    }
+}
+
+// A text declared fixed-width lies among the fixed columns, padded with
+// spaces to its width: the names read without the padding.
+TEST_F(ZokcAsTheFixture, AFixedWidthNameImportsAsTheFixture)
+{
+    for (const QStringList& format : kJetFormats) {
+        for (const QStringList& fixed : {QStringList{"--fixed-text", "Patients.NAME1:20"},
+                                         QStringList{"--fixed-text", "Patients.NAME1", "--fixed-text", "eknm.Kind:4"}}) {
+            SCOPED_TRACE((format + fixed).join(' ').toStdString());
+            EXPECT_EQ(importOf(jetExportOf({}, fixed + format)), kSoundMessage);
+            EXPECT_EQ(practiceRows(), sound);
+        }
+    }
 }
 
 // The fixture's Patients rows on their data page: where the page's row table
@@ -1523,8 +1565,11 @@ TEST_F(ZokcAsTheFixture, AnAllNullRowIsTakenAlikeFromJetAndSqlite)
     ASSERT_NE(expected, sound);
     const QString skipped = QStringLiteral("Завърших обработката на данните!\rНови пациенти: 6\rПропуснати редове: 5");
 
-    EXPECT_EQ(importOf(jetExportOf(script)), skipped);
-    EXPECT_EQ(practiceRows(), expected);
+    for (const QStringList& format : kJetFormats) {
+        SCOPED_TRACE(format.join(' ').toStdString());
+        EXPECT_EQ(importOf(jetExportOf(script, format)), skipped);
+        EXPECT_EQ(practiceRows(), expected);
+    }
 
     QTemporaryDir dir;
     const QString sqlite = dir.filePath("export.sqlite");
@@ -1561,6 +1606,109 @@ TEST_F(ZokcRefusal, APatientWhoseEgnIsWhiteSpaceAloneIsSkipped)
         EXPECT_EQ(rowsOf("Pacients"), 1);
         EXPECT_EQ(rowsOf("Dental"), 1);
         EXPECT_EQ(rowsOf("Help"), 1);
+    }
+}
+
+// Where a column was deleted, its slot stays in the rows, so the fixed
+// columns do not tell where a row's values of variable length begin. Rows
+// that hold as many columns begin them at one byte, though: a first offset
+// moved by a bit or two, which would read a deleted value's bytes into the
+// EGN, is refused, naming the table and the row; so is a count of columns
+// that the row's fixed part or offsets belie. Each damage either is refused
+// or imports as the sound file does.
+TEST_F(ZokcAsTheFixture, DamagedRowsOfATableWithDeletedColumnsAreRefused)
+{
+    // Columns deleted within the fixed and the variable ones; a fixed one
+    // deleted last, whose slot ends the fixed part; deleted and added ones.
+    QString tail = fileText(testDataFile("fund_export.sql"))
+        + "ALTER TABLE \"Patients\" ADD COLUMN \"OLDTAIL\" INTEGER;\n"
+          "UPDATE \"Patients\" SET OLDTAIL = 12336 + ID;\n";
+    const QString added = "ALTER TABLE \"Patients\" ADD COLUMN \"NEWNOTE\" TEXT;\n"
+                          "ALTER TABLE \"Patients\" ADD COLUMN \"NEWNUM\" INTEGER;\n";
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        int columns;   // each Patients row holds
+    } layouts[] = {
+        {"deleted within", fixtureWithDeletedColumns(), 12},
+        {"deleted last", jetExportOf(tail, {"--deleted", "Patients.OLDTAIL"}), 11},
+        {"deleted and added", jetExportOf(tail + added, {"--deleted", "Patients.OLDTAIL", "--added", "Patients.NEWNOTE",
+                                                         "--added", "Patients.NEWNUM"}),
+         11},
+    };
+    for (const auto& layout : layouts) {
+        SCOPED_TRACE(layout.name);
+        ASSERT_EQ(importOf(layout.bytes), kSoundMessage);
+        ASSERT_EQ(practiceRows(), sound);
+        const PatientsPage p = patientsPage(layout.bytes);
+        ASSERT_EQ(p.rowStart.size(), 11);
+        const qsizetype page = qsizetype(p.page) * kPage;
+        for (int row = 0; row < 11; ++row) {
+            const qsizetype start = page + p.rowStart[row], last = page + p.rowEnd(row) - 1;
+            ASSERT_EQ(layout.bytes[start], char(layout.columns));
+            // Two bytes of null mask, the count of variable columns, then
+            // the first offset (the rows are shorter than 256 bytes).
+            const qsizetype firstOffset = last - 3;
+            const struct {
+                qsizetype at;
+                int flip;
+            } damages[] = {{firstOffset, 1}, {firstOffset, 2}, {firstOffset, 3}, {start, 1}, {start, 2},
+                           {start, 4}, {start, 8}, {start, 16}};
+            for (const auto& d : damages) {
+                SCOPED_TRACE(QStringLiteral("row %1, byte %2 ^ %3").arg(row + 1).arg(d.at - start).arg(d.flip).toStdString());
+                QByteArray bytes = layout.bytes;
+                bytes[d.at] = char(bytes[d.at] ^ d.flip);
+                const QString message = importOf(bytes);
+                if (message == kSoundMessage) {
+                    EXPECT_EQ(practiceRows(), sound);
+                    continue;
+                }
+                EXPECT_TRUE(message.startsWith(kDamaged + QStringLiteral("\rРед %1 на таблица Patients е повреден: ").arg(row + 1)))
+                    << message.toStdString();
+                EXPECT_EQ(rowsOf("Pacients"), 0);
+            }
+        }
+    }
+}
+
+// The definition counts its table's rows, and the engine keeps the count
+// exact: a deleted row whose flag is lost would come back as a patient, a
+// row lost would go unnoticed. A deleted row whose bytes the engine has not
+// given back yet stays deleted.
+TEST_F(ZokcAsTheFixture, ATableGivesAsManyRowsAsItsDefinitionCounts)
+{
+    const QString script = fileText(testDataFile("fund_export.sql"))
+        + "INSERT INTO \"Patients\" (ID, IDNUMBER, NAME1, POL, BIRTHDATE, DATEREG)"
+          " VALUES (12, '6101017777', 'Изтрит Първи', 0, '1961-01-01', '2009-01-01');\n";
+    const QByteArray twelve = jetExportOf(script);
+    const PatientsPage p = patientsPage(twelve);
+    ASSERT_EQ(p.rowStart.size(), 12);
+    const qsizetype countAt = qsizetype(kPatientsPage) * kPage + 12, lastEntry = qsizetype(p.page) * kPage + 10 + 2 * 11;
+    const auto withCount = [countAt](QByteArray bytes, quint32 count) {
+        qToLittleEndian<quint32>(count, bytes.data() + countAt);
+        return bytes;
+    };
+    ASSERT_EQ(qFromLittleEndian<quint32>(twelve.constData() + countAt), 12u);
+    // The twelfth row deleted, its bytes still in place, and counted no more.
+    QByteArray deleted = withCount(twelve, 11);
+    deleted[lastEntry + 1] = char(deleted[lastEntry + 1] | 0x80);
+    EXPECT_EQ(importOf(deleted), kSoundMessage);
+    EXPECT_EQ(practiceRows(), sound);
+
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        const char* named;
+    } cases[] = {
+        {"the deleted row's flag lost", withCount(twelve, 11), "Таблица Patients е повредена: редовете в нея са 12, а описанието ѝ ги брои 11"},
+        {"a row more counted", withCount(twelve, 13), "Таблица Patients е повредена: редовете в нея са 12, а описанието ѝ ги брои 13"},
+        {"the count's high byte", withCount(twelve, 12 + (1u << 24)), "Таблица Patients е повредена: редовете в нея са 12, а описанието ѝ ги брои 16777228"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString message = importOf(c.bytes);
+        EXPECT_TRUE(message.startsWith(kDamaged + "\r" + QString::fromUtf8(c.named))) << message.toStdString();
+        EXPECT_EQ(rowsOf("Pacients"), 0);
     }
 }
 
