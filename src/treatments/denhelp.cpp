@@ -246,7 +246,8 @@ void DenHelp::Form_Load()
     showMinutes(MinutesLeftToday);
     ui->cmdUpdate->setEnabled(false);
     ui->cmdDelete->setEnabled(false);
-    // The sheet number of every row saved while the form stays open.
+    // The visit's sheet number, unless another copy gives it to another
+    // patient before the visit's first store.
     v.sListID.clear();
     if (!inUse) {
         try {
@@ -344,6 +345,7 @@ bool DenHelp::save()
     Vars& v = vars();
     db::Row before;
     SaveResult result;
+    QString listId;
     saving_ = true;
     try {
         Hourglass wait;
@@ -358,13 +360,14 @@ bool DenHelp::save()
             say(kMsgNoActivityCode, this);
             return false;
         }
-        if (v.sListID.isEmpty())
-            v.sListID = NextSheetNumber(CurrentDoctorCode, Clock::today().year());
         db::Connection c = db::Connection::main();
         db::Transaction t(c);
         RequirePatient(c, v.sEGN);
+        // Decided under the write lock: another copy may have given the
+        // number to another patient since the form opened.
+        listId = SheetNumberForStore(c, CurrentDoctorCode, Clock::today().year(), v.sEGN, v.sListID);
         db::Row row = before;
-        result = ApplySave(row, isNew, {v.sEGN, v.sListID, CurrentDoctorCode, Clock::today()}, c);
+        result = ApplySave(row, isNew, {v.sEGN, listId, CurrentDoctorCode, Clock::today()}, c);
         for (const QString& f : savedFields())
             Data3->setField(f, row.value(f));
         Data3->writeCurrent(c);
@@ -382,6 +385,7 @@ bool DenHelp::save()
     saving_ = false;
     rowWritten_ = true;
     editingRow_ = 0;
+    v.sListID = listId;   // the visit's later rows and referrals keep it
     MinutesLeftToday -= result.minutes;
     showMinutes(MinutesLeftToday);
     ui->cmdUpdate->setEnabled(false);

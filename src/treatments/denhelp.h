@@ -35,7 +35,9 @@ public:
         QString sGraf;          // "1" when the schedule is opened from here
         QString sEGN;           // the patient shown, as handed over
         QString sPacientName;   // first name with its blank
-        QString sListID;        // the sheet number of this opening
+        QString sListID;        // the sheet number of this visit: taken when the form
+                                // opens, moved on by its first store when another
+                                // patient took it meanwhile
     };
     static Vars& vars();
 

@@ -7,6 +7,7 @@
 #include "db/database.h"
 #include "db/values.h"
 #include "services/dialogs.h"
+#include "services/globals.h"
 #include "services/sharedwindow.h"
 #include "treatments/dataerror.h"
 #include "treatments/denhelp.h"
@@ -147,7 +148,7 @@ void PathWay::cmdUpdate_Click(Kind k)
         QMessageBox::critical(this, kReferralSaveErrorTitle, kNoReferralRow);
         return;
     }
-    const DenHelp::Vars& v = DenHelp::vars();
+    DenHelp::Vars& v = DenHelp::vars();
     if (isBlankEgn(v.sEGN)) {
         // A referral without the patient would never be shown again; one
         // under an EGN of white space alone falls out of the fund's report.
@@ -158,11 +159,16 @@ void PathWay::cmdUpdate_Click(Kind k)
         db::Connection c = db::Connection::main();
         db::Transaction t(c);
         treatments::RequirePatient(c, v.sEGN);
+        // The referral may be the visit's first store: the sheet number is
+        // decided here as for a treatment row.
+        const QString listId =
+            treatments::SheetNumberForStore(c, CurrentDoctorCode, Clock::today().year(), v.sEGN, v.sListID);
         data->setField(QStringLiteral("EGN"), v.sEGN);
-        data->setField(QStringLiteral("ListID"), nullIfEmpty(v.sListID));
+        data->setField(QStringLiteral("ListID"), nullIfEmpty(listId));
         data->writeCurrent(c);
         t.commit();
         data->commitWritten();
+        v.sListID = listId;
     } catch (const db::DbError& e) {
         showTrappedError(this, kReferralSaveErrorTitle, e);
         return;

@@ -2,6 +2,8 @@
 
 #include "patients/egn.h"
 
+#include <algorithm>
+
 namespace tav::treatments {
 
 namespace {
@@ -135,19 +137,80 @@ QString SheetNumberText(int number)
     return QStringLiteral("%1").arg(number, 6, 10, QLatin1Char('0'));
 }
 
+namespace {
+
+// Whole numbers only, blanks around them allowed; the trim runs only for
+// the rare text that is not plain digits. Nothing past nine digits counts,
+// so the next number cannot overflow.
+const QString kNumericListId = QStringLiteral("(ListID NOT GLOB '*[^0-9]*' OR trim(ListID, ' ') NOT GLOB '*[^0-9]*')"
+                                              " AND CAST(ListID AS INTEGER) < 1000000000");
+
+int highestSheetNumber(db::Connection& c, const QString& doctorCode, int year)
+{
+    const QVariant highest = c.scalar(QStringLiteral("SELECT MAX(CAST(ListID AS INTEGER)) FROM Help"
+                                                     " WHERE KodMedic = ? AND Data BETWEEN ? AND ? AND ")
+                                          + kNumericListId,
+                                      {doctorCode, QDate(year, 1, 1), QDate(year, 12, 31)});
+    return highest.isNull() ? 0 : highest.toInt();
+}
+
+// A sheet number as a number; 0 for a text that is none.
+int sheetNumberOf(const QString& listId)
+{
+    const QString digits = trimBlanks(listId);
+    bool ok = false;
+    const int n = digits.toInt(&ok);
+    return ok && n > 0 && n < 1000000000 && !digits.startsWith(QLatin1Char('+')) ? n : 0;
+}
+
+struct Holders {
+    bool patient = false;   // the patient's own rows or referrals
+    bool other = false;     // another patient's
+};
+
+// Who holds the number: the doctor's rows of the year as the number is
+// counted, and the referrals of the year (they name no doctor). A row
+// without an EGN is nobody's: another patient's as far as the number goes.
+Holders holdersOf(db::Connection& c, const QString& doctorCode, int year, const QString& egn, int number)
+{
+    const QVariant from = QDate(year, 1, 1), to = QDate(year, 12, 31);
+    const QVariant patient = nullIfEmpty(egn);
+    QString sql = QStringLiteral("SELECT MAX(EGN IS ?), MAX(EGN IS NOT ?) FROM (SELECT EGN FROM Help"
+                                 " WHERE KodMedic = ? AND Data BETWEEN ? AND ? AND CAST(ListID AS INTEGER) = ? AND ")
+                  + kNumericListId;
+    QVariantList params{patient, patient, doctorCode, from, to, number};
+    for (const char* table : {"Path", "Invest", "Spec"}) {
+        sql += QStringLiteral(" UNION ALL SELECT EGN FROM ") + QLatin1String(table)
+               + QStringLiteral(" WHERE Data BETWEEN ? AND ? AND CAST(ListID AS INTEGER) = ? AND ") + kNumericListId;
+        params << from << to << number;
+    }
+    sql += QLatin1Char(')');
+    const db::Row r = c.first(sql, params);
+    return {r.value(0).toInt() != 0, r.value(1).toInt() != 0};
+}
+
+} // namespace
+
 QString NextSheetNumber(db::Connection& c, const QString& doctorCode, int year)
 {
-    // Whole numbers only, blanks around them allowed; the trim runs only for
-    // the rare text that is not plain digits. Nothing past nine digits counts,
-    // so the next number cannot overflow.
-    const QVariant highest = c.scalar(
-        QStringLiteral("SELECT MAX(CAST(ListID AS INTEGER)) FROM Help"
-                       " WHERE KodMedic = ? AND Data BETWEEN ? AND ?"
-                       " AND (ListID NOT GLOB '*[^0-9]*' OR trim(ListID, ' ') NOT GLOB '*[^0-9]*')"
-                       " AND CAST(ListID AS INTEGER) < 1000000000"),
-        {doctorCode, QDate(year, 1, 1), QDate(year, 12, 31)});
-    const int last = highest.isNull() ? 0 : highest.toInt();
-    return SheetNumberText(last + 1);
+    return SheetNumberText(highestSheetNumber(c, doctorCode, year) + 1);
+}
+
+QString SheetNumberForStore(db::Connection& c, const QString& doctorCode, int year, const QString& egn,
+                            const QString& opened)
+{
+    const int number = sheetNumberOf(opened);
+    if (number > 0) {
+        const Holders h = holdersOf(c, doctorCode, year, egn, number);
+        if (h.patient || !h.other)
+            return opened;
+    }
+    // A referral names no doctor: a number past the doctor's highest may
+    // still be another patient's through one.
+    int next = std::max(highestSheetNumber(c, doctorCode, year), number) + 1;
+    while (holdersOf(c, doctorCode, year, egn, next).other)
+        ++next;
+    return SheetNumberText(next);
 }
 
 QString NextSheetNumber(const QString& doctorCode, int year)

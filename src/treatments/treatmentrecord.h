@@ -83,4 +83,17 @@ QString NextSheetNumber(db::Connection& c, const QString& doctorCode, int year);
 // A number as a sheet number: at least six digits, leading zeros.
 QString SheetNumberText(int number);
 
+// The sheet number a store of the visit (the patient `egn` under the number
+// `opened` the form took when it opened) is written under. Called inside the
+// store's write transaction, so that no other copy's store falls between the
+// decision and the row. `opened` stays unless another patient's rows (of the
+// doctor, dated in the year, as the number is counted) or referrals (dated
+// in the year) hold it and the patient's own do not: then the next number
+// that no other patient holds, past the doctor's highest. The patient's own
+// rows under it are the visit's, or another window's of the same patient:
+// one sheet. "" opened (the form could not count): the next free number.
+// Throws db::DbError.
+QString SheetNumberForStore(db::Connection& c, const QString& doctorCode, int year, const QString& egn,
+                            const QString& opened);
+
 } // namespace tav::treatments

@@ -16,6 +16,7 @@
 #include "support/second_copy.h"
 #include "treatments/denhelp.h"
 #include "treatments/headerline.h"
+#include "treatments/pathway.h"
 #include "services/plaintext.h"
 
 #include <QApplication>
@@ -398,6 +399,75 @@ TEST_F(Form, ShortcutsTypedOneAfterAnotherMakeARowEach)
     EXPECT_EQ(helpField(old, "KodMedic").toString(), QString("220002"));
     EXPECT_EQ(helpField(old, "ListID").toString(), QString("000300"));
     EXPECT_EQ(helpField(old, "ZK").toInt(), 0);
+}
+
+// Another copy, logged in as the same doctor, stores another patient's row
+// or referral under the number the form took when it opened: the visit's
+// first store moves on to the next free number, the grid shows it, and the
+// visit's later rows and referrals keep it.
+TEST_F(Form, AVisitWhoseNumberAnotherPatientTookMovesOnAndKeepsItsNewNumber)
+{
+    const QString other = egnOf("800101123");
+    const struct Case {
+        const char* what;
+        std::function<void()> meanwhile;
+        QString number;
+        int ownBefore = 0;   // the patient's rows stored elsewhere under it
+    } cases[] = {
+        {"nobody took it", [] {}, "000042"},
+        {"another patient's treatment", [&] { addHelp({other, today, "101", "220001", "000042"}); }, "000043"},
+        {"another patient's referral",
+         [&] { db::Connection::main().insert("Invest", {"EGN", "Data", "ListID"}, {other, today, "000042"}); }, "000043"},
+        {"the patient in another window", [&] { addHelp({egn, today, "101", "220001", "000042"}); }, "000042", 1},
+    };
+    // "Направления": a referral typed into the window and saved.
+    DenHelp::setReferralsOpener([](QWidget* owner) {
+        PathWay w(owner);
+        w.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+        DataGrid* g = w.grid(PathWay::KindPath);
+        const QModelIndex line = g->model()->index(g->model()->rowCount() - 1, 1);
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(line).center());
+        g->setCellText(0, "20.04.2026");
+        g->setCellText(1, "П-1");
+        w.cmdUpdate_Click(PathWay::KindPath);
+        w.reject();
+    });
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        db::Connection c = db::Connection::main();
+        for (const char* table : {"Help", "Path", "Invest", "Spec"})
+            c.exec(QStringLiteral("DELETE FROM ") + QLatin1String(table));
+        addHelp({other, QDate(2026, 1, 5), "101", "220001", "000041"});
+        DenHelp* f = open();
+        ASSERT_EQ(DenHelp::vars().sListID, QString("000042"));
+        k.meanwhile();
+
+        enter("1");
+        EXPECT_TRUE(messages.isEmpty()) << qPrintable(messages.join("; "));
+        ASSERT_EQ(data()->recordCount(), 1);
+        EXPECT_EQ(grid()->model()->index(0, ListID).data().toString(), k.number);
+        EXPECT_EQ(DenHelp::vars().sListID, k.number);
+        enter("30", "36");
+        QTest::mouseClick(button("cmdParh"), Qt::LeftButton);
+        EXPECT_TRUE(messages.isEmpty()) << qPrintable(messages.join("; "));
+        ASSERT_EQ(data()->recordCount(), 2);
+        EXPECT_EQ(grid()->model()->index(1, ListID).data().toString(), k.number);
+
+        QStringList numbers;
+        for (const db::Row& r : c.query("SELECT ListID FROM Help WHERE EGN = ? AND KodMedic = '220001'"
+                                         " AND Data = ? UNION ALL SELECT ListID FROM Path WHERE EGN = ?",
+                                         {egn, today, egn}))
+            numbers << r.text("ListID");
+        EXPECT_EQ(numbers.size(), 3 + k.ownBefore);   // "1", "30" and the referral
+        EXPECT_EQ(numbers.filter(k.number).size(), numbers.size()) << qPrintable(numbers.join(" "));
+        // No number is two patients' sheet.
+        EXPECT_FALSE(c.scalar("SELECT 1 FROM (SELECT EGN, ListID FROM Help UNION SELECT EGN, ListID FROM Invest)"
+                              " GROUP BY ListID HAVING COUNT(DISTINCT EGN) > 1")
+                         .isValid());
+        delete f;
+        settle();
+    }
 }
 
 TEST_F(Form, AfterACorrectionTheNextShortcutMakesARowOfItsOwn)

@@ -11,6 +11,7 @@
 #include "support/egn_digits.h"
 #include "support/modal_script.h"
 #include "printing.h"
+#include "services/globals.h"
 #include "support/program_folder.h"
 #include "treatments/denhelp.h"
 #include "treatments/pathway.h"
@@ -214,6 +215,26 @@ TEST_F(Referrals, ASaveStampsThePatientAndTheSheetTheFormHoldsNow)
         for (const QString& f : c.fields)
             EXPECT_EQ(rows[0].text(f), f + "-1");
     }
+}
+
+// A referral that is the visit's first store: another copy of the same
+// doctor has given the form's number to another patient meanwhile.
+TEST_F(Referrals, TheVisitsFirstReferralTakesTheNextFreeNumberWhenAnotherPatientTookTheFormsOne)
+{
+    Clock::setToday(QDate(2026, 4, 20));
+    CurrentDoctorCode = "220001";
+    db::Connection::main().insert("Help", {"EGN", "Data", "KodHelp", "KodMedic", "ListID"},
+                                  {kOther, QDate(2026, 4, 20), "101", "220001", "000042"});
+    open();
+    typeNewRow(PathWay::KindPath, {"20.04.2026", "П-1"});
+    w->cmdUpdate_Click(PathWay::KindPath);
+    typeNewRow(PathWay::KindSpec, {"20.04.2026", "61"});
+    w->cmdUpdate_Click(PathWay::KindSpec);
+    ASSERT_EQ(stored("Path").size(), 1);
+    ASSERT_EQ(stored("Spec").size(), 1);
+    EXPECT_EQ(stored("Path")[0].text("ListID"), QString("000043"));
+    EXPECT_EQ(stored("Spec")[0].text("ListID"), QString("000043"));   // the visit keeps it
+    EXPECT_EQ(DenHelp::vars().sListID, QString("000043"));   // the form's later rows too
 }
 
 TEST_F(Referrals, WhatIsTypedAndLeftUnsavedIsNotStored)

@@ -281,3 +281,58 @@ TEST_F(SheetNumber, OnePastTheDoctorsHighestNumberThisYear)
     EXPECT_EQ(NextSheetNumber("22'0 1", 2026), QString("000006"));
     EXPECT_EQ(NextSheetNumber("' OR ''='", 2026), QString("000001"));
 }
+
+// What another copy stored between the form's opening (which took 000042)
+// and the visit's store decides the number the store is written under.
+TEST_F(SheetNumber, AStoreKeepsTheOpeningsNumberUnlessAnotherPatientTookIt)
+{
+    const QString other = egnOf("800101123"), third = egnOf("810202123");
+    const QDate y(2026, 4, 20), lastYear(2025, 11, 3);
+    struct Stored {
+        QString table;   // "Help" (doctor 220001 unless given) or a referral table
+        QString egn;
+        QDate data;
+        QString listId;
+        QString doctor = "220001";
+    };
+    struct Case {
+        const char* what;
+        QList<Stored> meanwhile;
+        QString number;
+        QString opened = "000042";
+    };
+    const Case cases[] = {
+        {"nobody took it", {}, "000042"},
+        {"another patient's treatment", {{"Help", other, y, "000042"}}, "000043"},
+        {"another patient's treatment, the number without zeros", {{"Help", other, y, " 42"}}, "000043"},
+        {"another doctor's patient", {{"Help", other, y, "000042", "220002"}}, "000042"},
+        {"last year's sheet of that number", {{"Help", other, lastYear, "000042"}}, "000042"},
+        {"the patient's own row from another window", {{"Help", kAdult, y, "000042"}}, "000042"},
+        {"the visit has begun under it", {{"Help", other, y, "000042"}, {"Help", kAdult, y, "000042"}}, "000042"},
+        {"the visit began with a referral", {{"Help", other, y, "000042"}, {"Spec", kAdult, y, "000042"}}, "000042"},
+        {"others went on numbering", {{"Help", other, y, "000042"}, {"Help", third, y, "000043"}, {"Help", third, y, "000044"}}, "000045"},
+        {"another patient's referral", {{"Path", other, y, "000042"}}, "000043"},
+        {"another patient's investigation", {{"Invest", other, y, "000042"}}, "000043"},
+        {"another patient's specialist referral", {{"Spec", other, y, "000042"}}, "000043"},
+        {"last year's referral of that number", {{"Path", other, lastYear, "000042"}}, "000042"},
+        {"a referral holds the next number too", {{"Help", other, y, "000042"}, {"Invest", third, y, "000043"}}, "000044"},
+        {"a row of no patient", {{"Help", "", y, "000042"}}, "000043"},
+        {"the form could not count", {{"Help", other, y, "000042"}}, "000043", ""},
+        {"the form could not count, a referral past the highest", {{"Help", other, y, "000042"}, {"Path", third, y, "000043"}}, "000044", ""},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        db::Connection c = db::Connection::main();
+        for (const char* table : {"Help", "Path", "Invest", "Spec"})
+            c.exec(QStringLiteral("DELETE FROM ") + QLatin1String(table));
+        row("220001", y, "000041");   // the highest when the form opened
+        for (const Stored& s : k.meanwhile) {
+            const QVariant egn = s.egn.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(s.egn);
+            if (s.table == "Help")
+                c.insert("Help", {"EGN", "Data", "KodHelp", "KodMedic", "ListID"}, {egn, s.data, "101", s.doctor, s.listId});
+            else
+                c.insert(s.table, {"EGN", "Data", "ListID"}, {egn, s.data, s.listId});
+        }
+        EXPECT_EQ(SheetNumberForStore(c, "220001", 2026, kAdult, k.opened), k.number);
+    }
+}
