@@ -3,6 +3,7 @@
 #include "report/report.h"
 #include "support/modal_script.h"
 #include "support/program_folder.h"
+#include "support/read_only_disk.h"
 #include "support/second_copy.h"
 
 #include <QApplication>
@@ -517,21 +518,12 @@ const RegisterHelper kPdfNoWrite("pdfnowrite", [](const QStringList&) {
 // earlier PDF, then made read-only; saves over it and under a new name, and
 // says the messages.
 const RegisterHelper kPdfReadOnly("pdfreadonly", [](const QStringList& args) {
-    const QByteArray space = QFile::encodeName(args.value(0));
-    if (::mount("tmpfs", space.constData(), "tmpfs", 0, "size=256k") != 0) {
-        say("no tmpfs");
-        return 0;
+    if (const QString failed = testing_support::mountReadOnlyDiskHolding(args.value(0), "report.pdf", "earlier");
+        !failed.isEmpty()) {
+        say(failed);
+        return failed == "no file" ? 1 : 0;
     }
     const QString last = QDir(args.value(0)).filePath("report.pdf");
-    {
-        QFile f(last);
-        if (!f.open(QIODevice::WriteOnly) || f.write("earlier") != 7)
-            return 1;
-    }
-    if (::mount("tmpfs", space.constData(), "tmpfs", MS_REMOUNT | MS_RDONLY, "size=256k") != 0) {
-        say("no read-only disk");
-        return 0;
-    }
     for (const QString& name : {QStringLiteral("report.pdf"), QStringLiteral("new.pdf")})
         say("said " + savingPdf(QDir(args.value(0)).filePath(name)).replace('\r', '|'));
     QFile f(last);

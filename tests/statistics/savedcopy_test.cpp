@@ -1,6 +1,7 @@
 // The copy of the fund report saved where the doctor names it.
 
 #include "support/program_folder.h"
+#include "support/read_only_disk.h"
 #include "support/second_copy.h"
 
 #include "db/database.h"
@@ -159,22 +160,12 @@ TEST(SavedCopyWithoutRights, AFolderTheUserMayNotWriteIsSaidSoInBulgarian)
 // month's copy, then made read-only; saves the copy over it and under a new
 // name, and says the messages.
 const RegisterHelper kReadOnly("readonly", [](const QStringList& args) {
-    const QByteArray space = QFile::encodeName(args.value(0));
-    if (::mount("tmpfs", space.constData(), "tmpfs", 0, "size=64k") != 0) {
-        say("no tmpfs");
-        return 0;
+    if (const QString failed = testing_support::mountReadOnlyDiskHolding(args.value(0), "report.xml", "last month");
+        !failed.isEmpty()) {
+        say(failed);
+        return failed == "no file" ? 1 : 0;
     }
     const QString last = QDir(args.value(0)).filePath("report.xml");
-    {
-        QFile f(last);
-        if (!f.open(QIODevice::WriteOnly) || f.write("last month") != 10)
-            return 1;
-    }
-    // No file open for writing, or the disk stays writable.
-    if (::mount("tmpfs", space.constData(), "tmpfs", MS_REMOUNT | MS_RDONLY, "size=64k") != 0) {
-        say("no read-only disk");
-        return 0;
-    }
     for (const QString& name : {QStringLiteral("report.xml"), QStringLiteral("new.xml")})
         say("said " + saving(QDir(args.value(0)).filePath(name)).replace('\r', '|'));
     say("kept " + QString::fromLatin1(bytesOf(last)));
