@@ -158,6 +158,7 @@ TEST_F(PeriodReports, AStoredTabIsDrawnAsABlankInsideItsBox)
     spec.start();
     expectInside(spec, "Label25", " гр. София");
     expectInside(spec, "Label28", " 12");
+    keep(spec, "rptSpec-tab");
     spec.end();
 
     CreateTempTable("TempWork");
@@ -165,6 +166,7 @@ TEST_F(PeriodReports, AStoredTabIsDrawnAsABlankInsideItsBox)
     rprWork work;
     work.start();
     expectInside(work, "Text4", " " + egn);
+    keep(work, "rprWork-tab");
     work.end();
 }
 
