@@ -1695,11 +1695,23 @@ TEST_F(ZokcAsTheFixture, ATableGivesAsManyRowsAsItsDefinitionCounts)
     EXPECT_EQ(importOf(deleted), kSoundMessage);
     EXPECT_EQ(practiceRows(), sound);
 
+    // The usage map of Patients: its row on page 1, named in the definition
+    // (offset 35: the row in the low byte, the page above it); its first byte
+    // the map's kind, of which the engine writes two.
+    const qsizetype mapPointer = qsizetype(kPatientsPage) * kPage + 35;
+    ASSERT_EQ(qFromLittleEndian<quint32>(twelve.constData() + mapPointer) >> 8, 1u);
+    const int mapRow = twelve[mapPointer];
+    const qsizetype mapAt = kPage + (qFromLittleEndian<quint16>(twelve.constData() + kPage + 10 + 2 * mapRow) & 0x1fff);
+    ASSERT_EQ(twelve[mapAt], char(0));
+    QByteArray mapOfAnotherKind = withCount(twelve, 12);
+    mapOfAnotherKind[mapAt] = char(2);
+
     const struct {
         const char* name;
         QByteArray bytes;
         const char* named;
     } cases[] = {
+        {"a usage map of a kind the engine does not write", mapOfAnotherKind, "Списъкът на страниците на таблица Patients е повреден"},
         {"the deleted row's flag lost", withCount(twelve, 11), "Таблица Patients е повредена: редовете в нея са 12, а описанието ѝ ги брои 11"},
         {"a row more counted", withCount(twelve, 13), "Таблица Patients е повредена: редовете в нея са 12, а описанието ѝ ги брои 13"},
         {"the count's high byte", withCount(twelve, 12 + (1u << 24)), "Таблица Patients е повредена: редовете в нея са 12, а описанието ѝ ги брои 16777228"},
