@@ -12,23 +12,11 @@
 #include <gtest/gtest.h>
 
 using namespace tav::db;
+using testing_support::fileBytes;
+using testing_support::fileText;
 using testing_support::testDataFile;
 
 namespace {
-
-QString fileText(const QString& path)
-{
-    QFile f(path);
-    f.open(QIODevice::ReadOnly);
-    return QString::fromUtf8(f.readAll());
-}
-
-QByteArray fileBytes(const QString& path)
-{
-    QFile f(path);
-    f.open(QIODevice::ReadOnly);
-    return f.readAll();
-}
 
 // The fixture's script and a table of rows longer than 256 bytes: 240 bytes
 // of doubles, then two texts of up to 255 letters (510 bytes in Jet 4).

@@ -29,6 +29,8 @@
 using namespace tav;
 using namespace tav::patients;
 using testing_support::TestFolder;
+using testing_support::fileBytes;
+using testing_support::fileText;
 using testing_support::testDataFile;
 
 namespace {
@@ -41,25 +43,11 @@ QString stored(const db::Row& r, const char* field)
     return v.isNull() ? QString::fromLatin1(kNull) : v.toString();
 }
 
-QString fileText(const QString& path)
-{
-    QFile f(path);
-    f.open(QIODevice::ReadOnly);
-    return QString::fromUtf8(f.readAll());
-}
-
 QByteArray fileHash(const QString& path)
 {
     QFile f(path);
     f.open(QIODevice::ReadOnly);
     return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha1);
-}
-
-QByteArray fileBytes(const QString& path)
-{
-    QFile f(path);
-    f.open(QIODevice::ReadOnly);
-    return f.readAll();
 }
 
 void writeBytes(const QString& path, const QByteArray& bytes)

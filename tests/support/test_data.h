@@ -14,6 +14,18 @@ inline QString testDataFile(const QString& name)
     return QDir(QStringLiteral(TAV_TEST_DATA)).filePath(name);
 }
 
+// A file's bytes, and its text as UTF-8; empty when it cannot be read.
+inline QByteArray fileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+inline QString fileText(const QString& path)
+{
+    return QString::fromUtf8(fileBytes(path));
+}
+
 // The ODBC example of Debian's fp-units-db (a Jet 3 file that the real engine
 // wrote, table FPdev), as packed under `docRoot`, whichever compiler version
 // the package holds: fp-units-db*/*/examples/odbc/testodbc.mdb.gz. "" when
