@@ -554,10 +554,8 @@ TEST(PdfSave, AReadOnlyDiskIsSaidSoInBulgarianWhetherTheFileIsThereOrNew)
     if (!copy.started())
         GTEST_SKIP() << "unshare cannot be started";
     const QString first = copy.waitFor("said");
-    if (first.isEmpty() && (copy.lines().contains("no tmpfs") || copy.lines().contains("no read-only disk")))
-        GTEST_SKIP() << copy.lines().join('\n').toStdString();
-    if (first.isEmpty() && copy.lines().isEmpty() && copy.errorOutput().contains("unshare"))
-        GTEST_SKIP() << "no mount namespace here: " << copy.errorOutput().toStdString();
+    if (const QString missing = testing_support::readOnlyDiskMissing(copy, first); !missing.isEmpty())
+        GTEST_SKIP() << missing.toStdString();
     const QString second = copy.waitFor("said");
     const QString said = "said PDF-файлът не е записан|" + QDir(space.path()).path() + "/";
     EXPECT_EQ(first.toStdString(), (said + "report.pdf: Дискът е само за четене").toStdString())

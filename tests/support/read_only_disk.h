@@ -3,6 +3,8 @@
 // (unshare -rm): a file system mounted at a folder, holding one file, then
 // remounted read-only.
 
+#include "support/second_copy.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -26,6 +28,20 @@ inline QString mountReadOnlyDiskHolding(const QString& space, const QString& nam
     // No file open for writing, or the disk stays writable.
     if (::mount("tmpfs", at.constData(), "tmpfs", MS_REMOUNT | MS_RDONLY, "size=256k") != 0)
         return QStringLiteral("no read-only disk");
+    return {};
+}
+
+// Why a helper run under unshare -rm could make no read-only disk, once it
+// has said its first line (`first`, "" when it said none); "" when it made
+// one.
+inline QString readOnlyDiskMissing(SecondCopy& copy, const QString& first)
+{
+    if (!first.isEmpty())
+        return {};
+    if (copy.lines().contains("no tmpfs") || copy.lines().contains("no read-only disk"))
+        return copy.lines().join('\n');
+    if (copy.lines().isEmpty() && copy.errorOutput().contains("unshare"))
+        return "no mount namespace here: " + copy.errorOutput();
     return {};
 }
 
