@@ -154,12 +154,12 @@ TEST_F(PeriodReports, AStoredTabIsDrawnAsABlankInsideItsBox)
     addTreatments({{"\t" + egn, QDate(2010, 3, 1), "101"}});
     CreateTempTable("TempSpec");
     FillTempSpec(QDate(2010, 3, 1), QDate(2010, 3, 31), "D1");
-    rptSpec spec;
-    spec.start();
-    expectInside(spec, "Label25", " гр. София");
-    expectInside(spec, "Label28", " 12");
-    keep(spec, "rptSpec-tab");
-    spec.end();
+    rptSpec monthly;
+    monthly.start();
+    expectInside(monthly, "Label25", " гр. София");
+    expectInside(monthly, "Label28", " 12");
+    keep(monthly, "specification-tab");
+    monthly.end();
 
     CreateTempTable("TempWork");
     FillTempWork(QDate(2010, 3, 1), QDate(2010, 3, 31), "D1");

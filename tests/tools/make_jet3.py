@@ -544,14 +544,14 @@ def main(argv):
             if column not in [c.name for c in table.columns]:
                 raise SystemExit(f'make_jet3: no column {column} in table {table_name}')
             (table.deleted if option == '--deleted' else table.added).add(column)
-    for table_name, spec in named['--fixed-text']:
+    for table_name, given in named['--fixed-text']:
         table = table_named(table_name)
-        column, _, letters = spec.partition(':')
+        column, _, letters = given.partition(':')
         col = next((c for c in table.columns if c.name == column), None)
         if col is None or col.type != T_TEXT:
             raise SystemExit(f'make_jet3: no text column {column} in table {table_name}')
         if letters and not (letters.isdigit() and 1 <= int(letters) <= 255):
-            raise SystemExit(f'make_jet3: {spec}: a fixed width is 1 to 255 letters')
+            raise SystemExit(f'make_jet3: {given}: a fixed width is 1 to 255 letters')
         col.fixed = True
         col.size = text_size(int(letters) if letters else 255)
         table.lay_out()
@@ -565,13 +565,13 @@ def main(argv):
             if not 1 <= int(number) <= len(table.rows):
                 raise SystemExit(f'make_jet3: no row {number} in table {table_name}')
             (table.deleted_rows if option == '--deleted-row' else table.moved_rows).add(int(number) - 1)
-    for table_name, spec in named['--padded-row']:
+    for table_name, given in named['--padded-row']:
         table = table_named(table_name)
-        number, _, padding = spec.partition(':')
+        number, _, padding = given.partition(':')
         if not (number.isdigit() and 1 <= int(number) <= len(table.rows)):
             raise SystemExit(f'make_jet3: no row {number} in table {table_name}')
         if not (padding.isdigit() and int(padding) >= 1):
-            raise SystemExit(f'make_jet3: {spec}: the padding is TABLE.N:K, K at least 1')
+            raise SystemExit(f'make_jet3: {given}: the padding is TABLE.N:K, K at least 1')
         if table.var_count == 0:
             raise SystemExit(f'make_jet3: table {table_name} has no value of variable length to pad after')
         table.padded_rows[int(number) - 1] = int(padding)
